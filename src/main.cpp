@@ -1,0 +1,5 @@
+#include "app/run_program.h"
+
+int main(int argc, char** argv) {
+    return zenvik::runProgram(argc, argv);
+}
