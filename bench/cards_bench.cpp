@@ -3,7 +3,7 @@
 #include "cards/card_import.h"
 #include "cards/card_window.h"
 #include "fake_dialogs.h"
-#include "platform/manual_clock.h"
+#include "manual_clock.h"
 #include "store/product_catalogue.h"
 #include "temp_dir.h"
 

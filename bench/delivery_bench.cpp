@@ -6,8 +6,8 @@
 #include "fake_delivery_server.h"
 #include "fake_dialogs.h"
 #include "fake_shop.h"
-#include "platform/curl/curl_http_client.h"
-#include "platform/manual_clock.h"
+#include "curl/curl_http_client.h"
+#include "manual_clock.h"
 #include "store/product_catalogue.h"
 #include "temp_dir.h"
 

@@ -2,7 +2,7 @@
 // window, then press "logis:noLogis", on a page of 200 input elements with
 // the button last, so that the whole search runs.
 #include "page/page_automation.h"
-#include "platform/qt/qt_window_system.h"
+#include "qt/qt_window_system.h"
 
 #include <QApplication>
 #include <QEventLoop>

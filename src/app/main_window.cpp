@@ -6,9 +6,9 @@
 #include "app/window_placement.h"
 #include "cards/card_window.h"
 #include "page/page_automation.h"
-#include "platform/qt/qt_window_system.h"
-#include "platform/qt/integer_edit.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_window_system.h"
+#include "qt/integer_edit.h"
+#include "qt/qt_text.h"
 #include "store/product_catalogue.h"
 
 #include <QCheckBox>

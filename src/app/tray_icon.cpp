@@ -1,7 +1,7 @@
 #include "app/tray_icon.h"
 
 #include "app/window_placement.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 #include <QIcon>
 #include <QMenu>

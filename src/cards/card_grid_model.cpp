@@ -1,6 +1,6 @@
 #include "cards/card_grid_model.h"
 
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace zenvik {
 

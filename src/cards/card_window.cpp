@@ -3,8 +3,8 @@
 #include "cards/card_grid.h"
 #include "cards/card_import.h"
 #include "cards/refresh_period.h"
-#include "platform/qt/integer_edit.h"
-#include "platform/qt/qt_text.h"
+#include "qt/integer_edit.h"
+#include "qt/qt_text.h"
 #include "store/product_catalogue.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Saves a picture of CardWindow showing a product with a few unsold and sold
 // cards, built in a temporary directory.
 #include "cards/card_window.h"
-#include "platform/qt/qt_dialogs.h"
-#include "platform/qt/qt_timer.h"
+#include "qt/qt_dialogs.h"
+#include "qt/qt_timer.h"
 #include "store/product_catalogue.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "platform/qt/browser_profile.h"
+#include "qt/browser_profile.h"
 #include "store/product_catalogue.h"
 
 #include <QCoreApplication>

@@ -7,10 +7,10 @@
 
 #include "app/main_window.h"
 #include "page/page_automation.h"
-#include "platform/qt/qt_window_system.h"
+#include "qt/qt_window_system.h"
 #include "fake_dialogs.h"
-#include "platform/manual_clock.h"
-#include "platform/qt/profile_cookie_jar.h"
+#include "manual_clock.h"
+#include "qt/profile_cookie_jar.h"
 #include "temp_dir.h"
 
 #include <QString>

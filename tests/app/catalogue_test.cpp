@@ -2,7 +2,7 @@
 // who creates the catalogue, adds, is refused and deletes products.
 #include "app_fixture.h"
 
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 #include "store/product_catalogue.h"
 
 #include <QLineEdit>

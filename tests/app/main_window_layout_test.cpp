@@ -3,7 +3,7 @@
 #include "app_fixture.h"
 
 #include "app/window_placement.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

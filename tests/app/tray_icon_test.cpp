@@ -3,7 +3,7 @@
 #include "app_fixture.h"
 
 #include "app/tray_icon.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 #include <QApplication>
 #include <QDesktopServices>

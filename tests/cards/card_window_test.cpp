@@ -2,8 +2,8 @@
 #include "cards/card_window.h"
 
 #include "fake_dialogs.h"
-#include "platform/manual_clock.h"
-#include "platform/qt/qt_text.h"
+#include "manual_clock.h"
+#include "qt/qt_text.h"
 #include "store/product_catalogue.h"
 #include "store_records.h"
 #include "temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include "delivery/delivery_loop.h"
 #include "fake_dialogs.h"
-#include "platform/manual_clock.h"
+#include "manual_clock.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "fake_delivery_server.h"
 #include "fake_dialogs.h"
 #include "fake_shop.h"
-#include "platform/curl/curl_http_client.h"
-#include "platform/qt/profile_cookie_jar.h"
-#include "platform/qt/qt_timer.h"
+#include "curl/curl_http_client.h"
+#include "qt/profile_cookie_jar.h"
+#include "qt/qt_timer.h"
 #include "store/product_catalogue.h"
 #include "temp_dir.h"
 

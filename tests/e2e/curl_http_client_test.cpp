@@ -1,6 +1,6 @@
 #include "fake_delivery_server.h"
 #include "loopback_server.h"
-#include "platform/curl/curl_http_client.h"
+#include "curl/curl_http_client.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "cards/card_window.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
-#include "platform/curl/curl_http_client.h"
-#include "platform/qt/qt_timer.h"
+#include "curl/curl_http_client.h"
+#include "qt/qt_timer.h"
 #include "store/product_catalogue.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Keys in an integer edit box as the desktop's keyboard delivers them: the
 // editing keys carry control characters as their text.
-#include "platform/qt/integer_edit.h"
+#include "qt/integer_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
-#include "platform/qt/qt_text.h"
-#include "platform/qt/qt_timer.h"
+#include "qt/qt_text.h"
+#include "qt/qt_timer.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

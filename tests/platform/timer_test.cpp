@@ -1,4 +1,4 @@
-#include "platform/manual_clock.h"
+#include "manual_clock.h"
 
 #include <gtest/gtest.h>
 

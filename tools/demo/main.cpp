@@ -17,11 +17,11 @@
 
 #include "app/main_window.h"
 #include "page/page_automation.h"
-#include "platform/curl/curl_http_client.h"
-#include "platform/qt/browser_profile.h"
-#include "platform/qt/profile_cookie_jar.h"
-#include "platform/qt/qt_timer.h"
-#include "platform/qt/qt_window_system.h"
+#include "curl/curl_http_client.h"
+#include "qt/browser_profile.h"
+#include "qt/profile_cookie_jar.h"
+#include "qt/qt_timer.h"
+#include "qt/qt_window_system.h"
 
 #include <QApplication>
 #include <QTabWidget>

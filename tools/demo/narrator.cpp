@@ -1,7 +1,7 @@
 #include "narrator.h"
 
 #include "account.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 #include <QByteArray>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "account.h"
 #include "platform/dialogs.h"
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 namespace zenvik::demo {
 

@@ -3,10 +3,10 @@
 // of the window on each of its three pages.
 #include "app/main_window.h"
 #include "page/page_automation.h"
-#include "platform/qt/qt_window_system.h"
-#include "platform/qt/browser_profile.h"
-#include "platform/qt/qt_text.h"
-#include "platform/qt/qt_timer.h"
+#include "qt/qt_window_system.h"
+#include "qt/browser_profile.h"
+#include "qt/qt_text.h"
+#include "qt/qt_timer.h"
 #include "store/product_catalogue.h"
 
 #include <QApplication>

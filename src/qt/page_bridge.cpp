@@ -1,6 +1,6 @@
-#include "platform/qt/page_bridge.h"
+#include "qt/page_bridge.h"
 
-#include "platform/qt/page_bridge_script.h"
+#include "qt/page_bridge_script.h"
 #include "platform/timer.h"
 
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "platform/qt/browser_profile.h"
+#include "qt/browser_profile.h"
 
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 #include <QWebEngineProfile>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/profile_cookie_jar.h"
+#include "qt/profile_cookie_jar.h"
 
 #include <QDateTime>
 #include <QWebEngineCookieStore>

@@ -1,6 +1,6 @@
-#include "platform/qt/qt_window_system.h"
+#include "qt/qt_window_system.h"
 
-#include "platform/qt/page_bridge.h"
+#include "qt/page_bridge.h"
 
 #include <QCoreApplication>
 #include <QWebEngineView>

@@ -1,6 +1,6 @@
-#include "platform/qt/integer_edit.h"
+#include "qt/integer_edit.h"
 
-#include "platform/qt/qt_text.h"
+#include "qt/qt_text.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "platform/qt/page_bridge_script.h"
+#include "qt/page_bridge_script.h"
 
 namespace zenvik {
 
