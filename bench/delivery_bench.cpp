@@ -8,7 +8,7 @@
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "manual_clock.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>

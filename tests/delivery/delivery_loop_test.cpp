@@ -1,6 +1,5 @@
-#include "delivery/delivered_orders.h"
 #include "delivery_fixture.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 
 #include <gtest/gtest.h>
 
