@@ -61,7 +61,7 @@ void DeliveryLoop::pollOrderList() {
     // open; running those ticks would pile the boxes up.
     if (informing_) return;
 
-    const auto response = http_.get(orderListUrl(settings_));
+    const HttpResult response = http_.get({orderListUrl(settings_)});
     snapshot_.pageText = response ? text::upToFirstZero(response->body) : Text();
     OrderFields order = extractOrder(snapshot_.pageText, settings_.shopHost);
     snapshot_.orderNumber = std::move(order.orderNumber);
@@ -127,7 +127,7 @@ Text DeliveryLoop::deliverCard() {
     // Any answer of the server, whatever its status, means it has the card;
     // no answer at all means it may not, so the card stays in stock for the
     // next tick.
-    if (!http_.get(deliveryRequestUrl(view_.serverAddressText(), snapshot_, card)))
+    if (!http_.get({deliveryRequestUrl(view_.serverAddressText(), snapshot_, card), false, true}))
         return text::narrow("发货服务器无法连接，卡密未发出");
 
     const Text stamp = text::timeStampNow();

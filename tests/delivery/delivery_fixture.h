@@ -51,11 +51,15 @@ inline std::string orderPage(const std::vector<PageOrder>& orders) {
 
 class ScriptedHttp : public HttpClient {
 public:
-    std::optional<HttpResponse> get(const std::string& url) override {
+    HttpResult get(const HttpRequest& request) override {
+        const std::string& url = request.url;
         requests.push_back(url);
         if (onGet) onGet(url);
-        if (url == orderListAddress) return orderList;
-        return deliveryAnswer;
+        HttpResult result;
+        result.response = url == orderListAddress ? orderList : deliveryAnswer;
+        // Unless a test says otherwise, the request ends where it was sent.
+        if (result.response && result.response->effectiveUrl.empty()) result.response->effectiveUrl = url;
+        return result;
     }
 
     std::string orderListAddress;
