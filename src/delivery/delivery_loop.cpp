@@ -61,15 +61,13 @@ void DeliveryLoop::pollOrderList() {
     // open; running those ticks would pile the boxes up.
     if (informing_) return;
 
-    const HttpResult response = http_.get({orderListUrl(settings_)});
-    snapshot_.pageText = response ? text::upToFirstZero(response->body) : Text();
-    OrderFields order = extractOrder(snapshot_.pageText, settings_.shopHost);
-    snapshot_.orderNumber = std::move(order.orderNumber);
-    snapshot_.productTitle = std::move(order.productTitle);
-    snapshot_.buyerNick = std::move(order.buyerNick);
-    snapshot_.consignId = std::move(order.consignId);
-    if (snapshot_.orderNumber.empty() || snapshot_.productTitle.empty() || snapshot_.buyerNick.empty() ||
-        snapshot_.consignId.empty()) {
+    OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
+    snapshot_.pageText = std::move(page.pageText);
+    snapshot_.orderNumber = std::move(page.first.orderNumber);
+    snapshot_.productTitle = std::move(page.first.productTitle);
+    snapshot_.buyerNick = std::move(page.first.buyerNick);
+    snapshot_.consignId = std::move(page.first.consignId);
+    if (page.outcome != PollOutcome::OrdersWaiting || snapshot_.consignId.empty()) {
         view_.setTradeStatus(noTradeCaption());
         return;
     }
@@ -89,8 +87,7 @@ void DeliveryLoop::pollOrderList() {
 }
 
 Text DeliveryLoop::deliverCard() {
-    view_.loadConsignPage(
-        consignUrl(settings_.shopHost, untrimmedConsignId(snapshot_.pageText, settings_.shopHost)));
+    view_.loadConsignPage(consignUrl(settings_.shopHost, snapshot_.consignId));
 
     const Text deliveredPath = deliveredStorePath(settings_.baseDirectory);
     const auto delivered = wasDelivered(db_, deliveredPath, snapshot_.orderNumber);
