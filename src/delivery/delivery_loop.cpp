@@ -56,15 +56,13 @@ void DeliveryLoop::pollOrderList() {
     // open; running those ticks would pile the boxes up.
     if (informing_) return;
 
-    const auto response = http_.get(orderListUrl(settings_));
-    snapshot_.pageText = response ? text::upToFirstZero(response->body) : Text();
-    OrderFields order = extractOrder(snapshot_.pageText, settings_.shopHost);
-    snapshot_.orderNumber = std::move(order.orderNumber);
-    snapshot_.productTitle = std::move(order.productTitle);
-    snapshot_.buyerNick = std::move(order.buyerNick);
-    snapshot_.consignId = std::move(order.consignId);
-    if (snapshot_.orderNumber.empty() || snapshot_.productTitle.empty() || snapshot_.buyerNick.empty() ||
-        snapshot_.consignId.empty()) {
+    OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
+    snapshot_.pageText = std::move(page.pageText);
+    snapshot_.orderNumber = std::move(page.first.orderNumber);
+    snapshot_.productTitle = std::move(page.first.productTitle);
+    snapshot_.buyerNick = std::move(page.first.buyerNick);
+    snapshot_.consignId = std::move(page.first.consignId);
+    if (page.outcome != PollOutcome::OrdersWaiting || snapshot_.consignId.empty()) {
         view_.setTradeStatus(noTradeCaption());
         return;
     }
@@ -78,8 +76,7 @@ void DeliveryLoop::pollOrderList() {
 }
 
 Text DeliveryLoop::deliverCard() {
-    view_.loadConsignPage(
-        consignUrl(settings_.shopHost, untrimmedConsignId(snapshot_.pageText, settings_.shopHost)));
+    view_.loadConsignPage(consignUrl(settings_.shopHost, snapshot_.consignId));
 
     DeliveredOrders delivered(db_, settings_.baseDirectory);
     const std::optional<bool> wasDelivered = delivered.holds(snapshot_.orderNumber);
@@ -112,7 +109,7 @@ Text DeliveryLoop::deliverCard() {
     // Any answer of the server, whatever its status, means it has the card;
     // no answer at all means it may not, so the card stays in stock for the
     // next tick.
-    if (!http_.get(deliveryRequestUrl(view_.serverAddressText(), snapshot_, *card)))
+    if (!http_.get({deliveryRequestUrl(view_.serverAddressText(), snapshot_, *card), false, true}))
         return text::narrow("发货服务器无法连接，卡密未发出");
 
     if (stores.sellFirstCard(*card, text::timeStampNow(), delivered, snapshot_.orderNumber) !=

@@ -39,7 +39,7 @@ public:
 // The timers never start here, so nothing is ever fetched.
 class NoHttp : public HttpClient {
 public:
-    std::optional<HttpResponse> get(const std::string&) override { return std::nullopt; }
+    HttpResult get(const HttpRequest&) override { return {}; }
 };
 
 bool makeCatalogue(const Text& base, Dialogs& dialogs) {
