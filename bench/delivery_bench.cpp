@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -70,18 +71,13 @@ void BM_MemmemScan(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class NoDialogs : public Dialogs {
-public:
-    void inform(const Text&) override {}
-    bool askYesNo(const Text&) override { return false; }
-};
-
 class NullView : public DeliveryView {
 public:
     explicit NullView(Text server) : server_(std::move(server)) {}
     Text serverAddressText() const override { return server_; }
     Text periodText() const override { return "1"; }
-    void setTradeStatus(const Text&) override {}
+    void showTradeStatus(TradeStatus) override {}
+    void tell(DeliveryNotice) override {}
     void loadConsignPage(const Text&) override {}
     void pressConsignButton() override {}
 
@@ -90,10 +86,14 @@ private:
 };
 
 // One MonitorTimer tick that delivers: the order list fetched from the shop,
-// the product found, the DeliveryRequest sent, the card moved and the order
-// recorded, with 100 000 cards in stock.
+// the product found, the card reserved in the ledger, the DeliveryRequest
+// sent, the card recorded as sold, with 100 000 cards in stock. Argument 0
+// keeps the program directory on tmpfs (/dev/shm), where a disk sync costs
+// next to nothing; argument 1 on the disk of the build directory.
 void BM_DeliveryTick(benchmark::State& state) {
-    test::TempDir dir;
+    const char* onDisk = std::getenv("ZENVIK_BENCH_DISK_DIR");
+    test::TempDir dir(state.range(0) == 0 ? std::filesystem::path("/dev/shm")
+                                          : std::filesystem::path(onDisk ? onDisk : "."));
     test::FakeShop shop;
     test::FakeDeliveryServer server;
     const Text product = text::narrow("Q币10元");
@@ -113,13 +113,13 @@ void BM_DeliveryTick(benchmark::State& state) {
     });
 
     CurlHttpClient http(nullptr);
-    NoDialogs dialogs;
+    DeliveryLedger ledger;
     NullView view(server.address("/fh.php"));
     ManualClock clock;
     auto monitor = clock.createTimer();
     auto consign = clock.createTimer();
     auto buffer = clock.createTimer();
-    DeliveryLoop loop(settings, db, http, dialogs, view, DeliveryTimers{*monitor, *consign, *buffer});
+    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
 
     long order = 0;
     for (auto _ : state) {
@@ -131,7 +131,13 @@ void BM_DeliveryTick(benchmark::State& state) {
     }
     if (server.requests().size() != static_cast<std::size_t>(order)) state.SkipWithError("a tick delivered no card");
 }
-BENCHMARK(BM_DeliveryTick)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DeliveryTick)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace zenvik

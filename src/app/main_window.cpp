@@ -3,6 +3,8 @@
 #include "app/catalogue_actions.h"
 #include "app/directory_paths.h"
 #include "app/server_address_file.h"
+#include "app/trade_status_text.h"
+#include "log/log.h"
 #include "app/tray_icon.h"
 #include "app/window_placement.h"
 #include "cards/card_window.h"
@@ -70,7 +72,7 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
       monitorTimer_(services.timers.createTimer()),
       consignTimer_(services.timers.createTimer()),
       bufferTimer_(services.timers.createTimer()),
-      deliveryLoop_(settings_, services.db, services.http, services.dialogs, *this,
+      deliveryLoop_(settings_, services.db, ledger_, services.http, *this,
                     DeliveryTimers{*monitorTimer_, *consignTimer_, *bufferTimer_}) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(title);
@@ -190,6 +192,12 @@ void MainWindow::initMainWindow() {
 
     Text stores = storesDirectory(settings_.baseDirectory);
     if (!isDirectoryWritable(stores)) makeDirectoryPath(stores);
+
+    // The ledger says what each listed order has had; on the first start it
+    // takes over the older record of delivered orders. When it cannot be
+    // opened now, each delivery tries again and says so.
+    if (!ledger_.open(ledgerPath(settings_.baseDirectory), deliveredStorePath(settings_.baseDirectory)))
+        log::error("the ledger cannot be opened: " + ledger_.lastError());
 }
 
 void MainWindow::fillProductList() {
@@ -280,7 +288,11 @@ Text MainWindow::serverAddressText() const { return toNarrowLossy(serverAddressE
 
 Text MainWindow::periodText() const { return toNarrowLossy(periodEdit_->text()); }
 
-void MainWindow::setTradeStatus(const Text& caption) { tradeStatusLabel_->setText(toQString(caption)); }
+void MainWindow::showTradeStatus(TradeStatus status) { tradeStatusLabel_->setText(tradeStatusCaption(status)); }
+
+void MainWindow::tell(DeliveryNotice notice) {
+    dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice)));
+}
 
 void MainWindow::loadConsignPage(const Text& url) { consignBrowser_->load(QUrl(toQString(url))); }
 

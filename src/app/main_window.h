@@ -71,7 +71,8 @@ public:
     // DeliveryView
     Text serverAddressText() const override;
     Text periodText() const override;
-    void setTradeStatus(const Text& caption) override;
+    void showTradeStatus(TradeStatus status) override;
+    void tell(DeliveryNotice notice) override;
     void loadConsignPage(const Text& url) override;
     void pressConsignButton() override;
 
@@ -123,6 +124,8 @@ private:
     std::unique_ptr<Timer> consignTimer_;
     std::unique_ptr<Timer> bufferTimer_;
     // The timers' ticks go to the loop: polling, consign and buffer ticks.
+    // Every card's road; the loop and the delivery history use it.
+    DeliveryLedger ledger_;
     DeliveryLoop deliveryLoop_;
 
     // The catalogue's names as last listed, row by row, so that a selected

@@ -1,6 +1,7 @@
 #include "app/run_program.h"
 
 #include "app/main_window.h"
+#include "log/log.h"
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
 #include "qt/browser_profile.h"
@@ -37,6 +38,8 @@ int runProgram(int argc, char** argv) {
     pageAutomation.create();
 
     ProgramSettings settings = defaultSettings(programDirectory());
+    if (const std::optional<std::string> directory = text::toUtf8(settings.baseDirectory)) log::open(*directory);
+    log::info("started in " + log::shown(settings.baseDirectory));
     RecordDatabase db;
     QtDialogs dialogs;
     QtTimerFactory timers;
@@ -51,6 +54,8 @@ int runProgram(int argc, char** argv) {
         exitCode = QApplication::exec();
     }
     pageAutomation.destroy();
+    log::info("stopped");
+    log::close();
     return exitCode;
 }
 

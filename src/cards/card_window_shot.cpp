@@ -4,6 +4,7 @@
 #include "qt/qt_dialogs.h"
 #include "qt/qt_timer.h"
 #include "store/card_store.h"
+#include "store/store_paths.h"
 #include "store/catalogue.h"
 
 #include <QApplication>
@@ -34,12 +35,15 @@ bool stockAndSell(zenvik::RecordDatabase& db, const Text& base, const Text& prod
     for (const auto& [cards, time] : imports) {
         if (stores.addToStock(cards, time) != zenvik::CardStoreOutcome::Done) return false;
     }
-    zenvik::DeliveredOrders orders(db, base);
+    zenvik::DeliveryLedger ledger;
+    if (!ledger.open(zenvik::ledgerPath(base), {})) return false;
     int order = 3021001;
     for (const auto& [card, time] : sold) {
-        const std::optional<Card> first = stores.firstStockCard();
-        if (!first || stores.sellFirstCard(*first, time, orders, std::to_string(order++)) !=
-                          zenvik::CardStoreOutcome::Done)
+        zenvik::LedgerEntry entry;
+        entry.orderNumber = std::to_string(order++);
+        entry.product = product;
+        if (stores.reserveFirstCard(ledger, entry, 0) != zenvik::CardStoreOutcome::Done ||
+            stores.recordReported(ledger, entry, time, 0) != zenvik::CardStoreOutcome::Done)
             return false;
     }
     return true;

@@ -1,10 +1,13 @@
 #include "delivery/delivery_loop.h"
 
-#include "delivery/order_page.h"
 #include "delivery/percent_encode.h"
+#include "delivery/server_address.h"
+#include "log/log.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
-#include "store/delivered_orders.h"
+#include "store/store_paths.h"
+
+#include <ctime>
 
 namespace zenvik {
 
@@ -13,20 +16,40 @@ namespace {
 constexpr std::int32_t kConsignPeriod = 500;
 constexpr std::int32_t kBufferPeriod = 2000;
 
-const Text& noTradeCaption() {
-    static const Text caption = text::narrow("当前没有交易");
-    return caption;
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+Text deliveryRequestUrl(const Text& serverAddress, const LedgerEntry& entry) {
+    return "http://" + serverAddress + "?name=" + percentEncode(entry.buyer) +
+           "&ddh=" + percentEncode(entry.orderNumber) + "&card=" + percentEncode(entry.card.number) +
+           "&key=" + percentEncode(entry.card.password);
 }
 
-const Text& tradeCaption() {
-    static const Text caption = text::narrow("有一笔交易正在处理");
-    return caption;
+const char* outcomeName(PollOutcome outcome) {
+    switch (outcome) {
+    case PollOutcome::OrdersWaiting: return "orders waiting";
+    case PollOutcome::NoOrders: return "no orders";
+    case PollOutcome::SignedOut: return "signed out";
+    case PollOutcome::PageChanged: return "page changed";
+    case PollOutcome::Network: return "network";
+    }
+    return "?";
 }
 
-Text deliveryRequestUrl(const Text& serverAddress, const OrderSnapshot& order, const Card& card) {
-    return "http://" + serverAddress + "?name=" + percentEncode(order.buyerNick) +
-           "&ddh=" + percentEncode(order.orderNumber) + "&card=" + percentEncode(card.number) +
-           "&key=" + percentEncode(card.password);
+TradeStatus statusOf(PollOutcome outcome) {
+    switch (outcome) {
+    case PollOutcome::OrdersWaiting: return TradeStatus::Handling;
+    case PollOutcome::NoOrders: return TradeStatus::NoTrade;
+    case PollOutcome::SignedOut: return TradeStatus::SignedOut;
+    case PollOutcome::PageChanged: return TradeStatus::PageChanged;
+    case PollOutcome::Network: return TradeStatus::NetworkDown;
+    }
+    return TradeStatus::NoTrade;
+}
+
+// "order 610001 (product, buyer)" for the log; never a password.
+std::string orderText(const LedgerEntry& entry) {
+    return "order " + log::shown(entry.orderNumber) + " (" + log::shown(entry.product) + ", buyer " +
+           log::shown(entry.buyer) + ")";
 }
 
 } // namespace
@@ -37,9 +60,9 @@ Text orderListUrl(const ProgramSettings& settings) {
            settings.utkn + "&scm=1028.1.1.301";
 }
 
-DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, HttpClient& http,
-                           Dialogs& dialogs, DeliveryView& view, DeliveryTimers timers)
-    : settings_(settings), db_(db), http_(http), dialogs_(dialogs), view_(view), timers_(timers) {
+DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger,
+                           HttpClient& http, DeliveryView& view, DeliveryTimers timers)
+    : settings_(settings), db_(db), ledger_(ledger), http_(http), view_(view), timers_(timers) {
     timers_.monitor.setHandler([this] { pollOrderList(); });
     timers_.consign.setHandler([this] { consignTick(); });
     timers_.buffer.setHandler([this] { bufferTick(); });
@@ -54,73 +77,147 @@ DeliveryLoop::~DeliveryLoop() {
 void DeliveryLoop::pollOrderList() {
     // MonitorTimer keeps ticking while a message box of an earlier tick is
     // open; running those ticks would pile the boxes up.
-    if (informing_) return;
+    if (telling_) return;
 
     OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
+    noteOutcome(page);
+    confirmListed(page);
     snapshot_.pageText = std::move(page.pageText);
-    snapshot_.orderNumber = std::move(page.first.orderNumber);
-    snapshot_.productTitle = std::move(page.first.productTitle);
-    snapshot_.buyerNick = std::move(page.first.buyerNick);
-    snapshot_.consignId = std::move(page.first.consignId);
-    if (page.outcome != PollOutcome::OrdersWaiting || snapshot_.consignId.empty()) {
-        view_.setTradeStatus(noTradeCaption());
+    snapshot_.orderNumber = page.first.orderNumber;
+    snapshot_.productTitle = page.first.productTitle;
+    snapshot_.buyerNick = page.first.buyerNick;
+    snapshot_.consignId = page.first.consignId;
+    if (page.outcome != PollOutcome::OrdersWaiting) {
+        view_.showTradeStatus(statusOf(page.outcome));
         return;
     }
-
-    Catalogue catalogue(db_, settings_.baseDirectory);
-    if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
-        inform(text::narrow("当前有一笔非自动发货的订单需要处理，请手动处理"));
-        return;
-    }
-    view_.setTradeStatus(deliverCard());
+    const TradeStatus status = serveFirstOrder();
+    // A message box already told the seller what to do with an order that
+    // is not theirs to deliver; the caption stays what it was.
+    if (status != TradeStatus::NoTrade) view_.showTradeStatus(status);
 }
 
-Text DeliveryLoop::deliverCard() {
-    view_.loadConsignPage(consignUrl(settings_.shopHost, snapshot_.consignId));
-
-    DeliveredOrders delivered(db_, settings_.baseDirectory);
-    const std::optional<bool> wasDelivered = delivered.holds(snapshot_.orderNumber);
-    if (!wasDelivered) return text::narrow("已发货订单记录无法打开，卡密未发出");
-    if (*wasDelivered) {
-        // The order already has its card; it is still listed because its
-        // consignment has not taken effect. Press the button again.
-        startConsignCycle();
-        return tradeCaption();
+void DeliveryLoop::noteOutcome(const OrderListPage& page) {
+    if (lastOutcome_ == page.outcome) return;
+    lastOutcome_ = page.outcome;
+    const std::string line = std::string("poll: ") + outcomeName(page.outcome) +
+                             (page.reason.empty() ? std::string() : " (" + page.reason + ")");
+    if (page.outcome == PollOutcome::OrdersWaiting || page.outcome == PollOutcome::NoOrders) {
+        log::info(line);
+    } else {
+        log::warning(line);
     }
+}
 
-    // Both stores must be the product's own and at hand before a card leaves
-    // the stock: a card sent but not recorded as sold would be sold again.
-    CardStore stores(db_, settings_.baseDirectory, snapshot_.productTitle);
-    const std::optional<Card> card = stores.reachable() ? stores.firstStockCard() : std::nullopt;
-    if (!card) return text::narrow("该商品的卡密库无法打开，卡密未发出");
-    if (card->number.empty() || card->password.empty()) {
-        inform(text::narrow("亲，您的卡密已经卖完了喔，请及时加卡！"));
-        return tradeCaption();
+// Only a whole order list can tell that an order has left it.
+void DeliveryLoop::confirmListed(const OrderListPage& page) {
+    const bool wholeList = page.outcome == PollOutcome::OrdersWaiting || page.outcome == PollOutcome::NoOrders;
+    if (!wholeList || !page.listComplete || !ledgerOpen()) return;
+    const auto changed = ledger_.confirm(page.listedOrders, now());
+    if (!changed) {
+        log::error("ledger: confirming the listed orders failed: " + ledger_.lastError());
+        return;
     }
-
-    // A card that went out but stayed in stock belongs to its order: handing
-    // it to the next order, say after the seller consigned the first by hand,
-    // would sell it twice.
-    const Text sentUnrecorded = text::narrow("卡密已发出，但无法记入已售卡密库");
-    if (unrecorded_ && unrecorded_->cardNumber == card->number && unrecorded_->password == card->password &&
-        unrecorded_->orderNumber != snapshot_.orderNumber)
-        return sentUnrecorded;
-
-    // Any answer of the server, whatever its status, means it has the card;
-    // no answer at all means it may not, so the card stays in stock for the
-    // next tick.
-    if (!http_.get({deliveryRequestUrl(view_.serverAddressText(), snapshot_, *card), false, true}))
-        return text::narrow("发货服务器无法连接，卡密未发出");
-
-    if (stores.sellFirstCard(*card, text::timeStampNow(), delivered, snapshot_.orderNumber) !=
-        CardStoreOutcome::Done) {
-        unrecorded_ = UnrecordedSale{snapshot_.orderNumber, card->number, card->password};
-        return sentUnrecorded;
+    for (const LedgerEntry& entry : *changed) {
+        if (entry.state == LedgerState::Consigned) {
+            log::info("consigned: " + orderText(entry) + " left the order list");
+        } else if (entry.leftList) {
+            log::warning("waits for the seller: " + orderText(entry) +
+                         " left the order list while its card is reserved");
+        } else {
+            log::info("listed again: " + orderText(entry) + ", its reserved card goes to it");
+        }
     }
-    unrecorded_.reset();
+}
 
+TradeStatus DeliveryLoop::serveFirstOrder() {
+    if (!ledgerOpen()) return TradeStatus::LedgerUnavailable;
+    LedgerEntry order;
+    if (std::optional<LedgerEntry> held = ledger_.entryFor(snapshot_.orderNumber)) {
+        // The order has its card already; it is still listed because its
+        // consignment has not taken effect.
+        if (held->state != LedgerState::Reserved) return consignAgain(*held);
+        // Its card is reserved for it and goes to it again.
+        order = *held;
+    } else {
+        Catalogue catalogue(db_, settings_.baseDirectory);
+        if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
+            tell(DeliveryNotice::ManualOrder);
+            return TradeStatus::NoTrade;
+        }
+        order.orderNumber = snapshot_.orderNumber;
+        order.product = snapshot_.productTitle;
+        order.buyer = snapshot_.buyerNick;
+    }
+    order.consignId = snapshot_.consignId;
+    if (order.consignId.empty()) return TradeStatus::NoConsignLink;
+    return deliver(std::move(order));
+}
+
+TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
+    view_.loadConsignPage(consignUrl(settings_.shopHost, snapshot_.consignId.empty() ? entry.consignId
+                                                                                     : snapshot_.consignId));
+    const std::optional<LedgerEntry> counted = ledger_.countConsignCycle(entry.id);
     startConsignCycle();
-    return tradeCaption();
+    log::info("consign again: " + orderText(entry) + " is still listed");
+    if (counted && counted->unconfirmed) {
+        if (!entry.unconfirmed) log::warning("unconfirmed: " + orderText(entry) + " is still listed after its cycles");
+        return TradeStatus::Unconfirmed;
+    }
+    return TradeStatus::Handling;
+}
+
+TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
+    const Text address = view_.serverAddressText();
+    if (serverAddressFault(address)) {
+        log::warning("delivery of " + orderText(entry) + " held: the server address cannot carry a request");
+        return TradeStatus::ServerAddressInvalid;
+    }
+    view_.loadConsignPage(consignUrl(settings_.shopHost, entry.consignId));
+
+    CardStore stores(db_, settings_.baseDirectory, entry.product);
+    if (entry.id == 0) {
+        switch (stores.reserveFirstCard(ledger_, entry, now())) {
+        case CardStoreOutcome::Done:
+            log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry));
+            break;
+        case CardStoreOutcome::NoCard:
+            log::warning("sold out: no card for " + orderText(entry));
+            tell(DeliveryNotice::SoldOut);
+            return TradeStatus::Handling;
+        case CardStoreOutcome::Unreachable:
+            log::error("stores of " + log::shown(entry.product) + " or the ledger cannot be reached; nothing sent");
+            return ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable;
+        case CardStoreOutcome::NoSuchCard:
+        case CardStoreOutcome::WriteFailed:
+            log::error("reserving a card for " + orderText(entry) + " failed: " + ledger_.lastError());
+            return TradeStatus::LedgerUnavailable;
+        }
+    }
+
+    // Any answer of the server, whatever its status, means it has the card.
+    // It goes without the seller's cookies and follows no redirect to
+    // another server, which could open shop pages in the seller's name.
+    const HttpResult answer = http_.get({deliveryRequestUrl(address, entry), false, true});
+    if (!answer) {
+        ledger_.countAttempt(entry.id);
+        const bool sent = answer.failure == HttpFailure::NoAnswer;
+        log::warning(std::string("delivery request for ") + orderText(entry) +
+                     (sent ? " got no answer" : " did not reach the server") + ": " + answer.error +
+                     "; the card stays reserved for it");
+        return sent ? TradeStatus::ServerMaybeReached : TradeStatus::ServerNotReached;
+    }
+    log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(answer->status));
+
+    if (stores.recordReported(ledger_, entry, text::timeStampNow(), now()) != CardStoreOutcome::Done) {
+        // The entry stays reserved: the next tick that finds this order
+        // first sends the same card to it again, and no other order gets it.
+        log::error("recording the sale of " + orderText(entry) + " failed: " + ledger_.lastError());
+        return TradeStatus::SentButNotRecorded;
+    }
+    log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
+    startConsignCycle();
+    return TradeStatus::Handling;
 }
 
 void DeliveryLoop::startConsignCycle() {
@@ -139,10 +236,20 @@ void DeliveryLoop::bufferTick() {
     timers_.monitor.setPeriod(text::monitorPeriod(view_.periodText()));
 }
 
-void DeliveryLoop::inform(const Text& message) {
-    informing_ = true;
-    dialogs_.inform(message);
-    informing_ = false;
+bool DeliveryLoop::ledgerOpen() {
+    if (ledger_.isOpen()) return true;
+    if (ledger_.open(ledgerPath(settings_.baseDirectory), deliveredStorePath(settings_.baseDirectory))) {
+        log::info("ledger opened");
+        return true;
+    }
+    log::error("the ledger cannot be opened: " + ledger_.lastError());
+    return false;
+}
+
+void DeliveryLoop::tell(DeliveryNotice notice) {
+    telling_ = true;
+    view_.tell(notice);
+    telling_ = false;
 }
 
 } // namespace zenvik

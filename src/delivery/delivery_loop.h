@@ -1,12 +1,15 @@
 #pragma once
 // The delivery loop: each MonitorTimer tick polls the order list, a matched
 // order gets the product's oldest card, and the ConsignTimer and BufferTimer
-// ticks press the consign button and hand back to polling.
+// ticks press the consign button and hand back to polling. Every card's
+// road is kept in the delivery ledger, so that each order gets exactly one
+// card, also across failed requests and restarts.
 
-#include "platform/dialogs.h"
+#include "delivery/order_page.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
+#include "store/delivery_ledger.h"
 #include "store/record_database.h"
 #include "text/narrow_text.h"
 
@@ -23,13 +26,38 @@ struct OrderSnapshot {
     Text consignId;
 };
 
+// What TradeStatusLabel says after a tick; the window words each one.
+enum class TradeStatus {
+    NoTrade,               // the order list holds no order
+    Handling,              // an order is being delivered or consigned
+    SignedOut,             // the shop wants the seller to sign in again
+    PageChanged,           // the order list cannot be read any more
+    NetworkDown,           // the shop cannot be reached
+    NoConsignLink,         // the first order has no consign link: the seller handles it
+    ServerAddressInvalid,  // the server address cannot carry a request: nothing sent
+    LedgerUnavailable,     // the ledger cannot be opened or written: nothing sent
+    StoresUnavailable,     // the product's stores cannot be reached: nothing sent
+    ServerNotReached,      // nothing reached the delivery server; the card waits for this order
+    ServerMaybeReached,    // no answer: the server may have the card; the same card goes again
+    SentButNotRecorded,    // the server has the card, but it could not be recorded as sold
+    Unconfirmed,           // still listed after several consign cycles
+};
+
+// The loop's message boxes; the window words each one.
+enum class DeliveryNotice {
+    ManualOrder,  // the order's product is not in the catalogue
+    SoldOut,      // the product's stock is empty
+};
+
 // What the loop needs of the main window.
 class DeliveryView {
 public:
     virtual ~DeliveryView() = default;
     virtual Text serverAddressText() const = 0;
     virtual Text periodText() const = 0;
-    virtual void setTradeStatus(const Text& caption) = 0;
+    virtual void showTradeStatus(TradeStatus status) = 0;
+    // A modal message box; returns when it is closed.
+    virtual void tell(DeliveryNotice notice) = 0;
     virtual void loadConsignPage(const Text& url) = 0;
     // Attaches to ConsignBrowser and clicks the "logis:noLogis" button.
     virtual void pressConsignButton() = 0;
@@ -43,8 +71,9 @@ struct DeliveryTimers {
 
 class DeliveryLoop {
 public:
-    DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, HttpClient& http,
-                 Dialogs& dialogs, DeliveryView& view, DeliveryTimers timers);
+    // The ledger is opened when it is first needed, if it is not open yet.
+    DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger, HttpClient& http,
+                 DeliveryView& view, DeliveryTimers timers);
     ~DeliveryLoop();
     DeliveryLoop(const DeliveryLoop&) = delete;
     DeliveryLoop& operator=(const DeliveryLoop&) = delete;
@@ -56,27 +85,24 @@ public:
     const OrderSnapshot& snapshot() const { return snapshot_; }
 
 private:
-    // Gives the caption that TradeStatusLabel shows afterwards.
-    Text deliverCard();
+    void noteOutcome(const OrderListPage& page);
+    void confirmListed(const OrderListPage& page);
+    TradeStatus serveFirstOrder();
+    TradeStatus consignAgain(const LedgerEntry& entry);
+    TradeStatus deliver(LedgerEntry entry);
     void startConsignCycle();
-    void inform(const Text& message);
+    bool ledgerOpen();
+    void tell(DeliveryNotice notice);
 
     const ProgramSettings& settings_;
     RecordDatabase& db_;
+    DeliveryLedger& ledger_;
     HttpClient& http_;
-    Dialogs& dialogs_;
     DeliveryView& view_;
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
-    bool informing_ = false;  // one of this loop's message boxes is open
-    // A card the delivery server has but the stores could not record as
-    // sold: it is still first in stock and may go again only to its order.
-    struct UnrecordedSale {
-        Text orderNumber;
-        Text cardNumber;
-        Text password;
-    };
-    std::optional<UnrecordedSale> unrecorded_;
+    std::optional<PollOutcome> lastOutcome_;
+    bool telling_ = false;  // one of this loop's message boxes is open
 };
 
 // The order-list address: host and utkn from the settings, five keys in order.

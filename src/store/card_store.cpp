@@ -89,18 +89,49 @@ CardStoreOutcome CardStore::replaceStockCard(const Card& card, const Card& repla
                : CardStoreOutcome::WriteFailed;
 }
 
-CardStoreOutcome CardStore::sellFirstCard(const Card& card, const Text& soldTime, DeliveredOrders& orders,
-                                          const Text& orderNumber) {
-    // The move names its targets by path and the engine finds them as
-    // selectStore does, so each target reached here by its exact path is the
-    // very store the move writes.
-    if (!orders.open() || !exact_store::open(db_, soldPath_) || !exact_store::open(db_, stockPath_))
+CardStoreOutcome CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
+                                       const RecordDatabase::AttachedWork& work, const std::function<bool()>& write) {
+    if (!ledger.isOpen() || !exact_store::open(db_, path)) return CardStoreOutcome::Unreachable;
+    return db_.inTransactionWith(ledger.path(), work, write) ? CardStoreOutcome::Done : CardStoreOutcome::WriteFailed;
+}
+
+CardStoreOutcome CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now) {
+    // The sold store must be at hand too before a card leaves the stock: it
+    // is where the card goes once the server has it.
+    if (!ledger.isOpen() || !exact_store::open(db_, soldPath_) || !exact_store::open(db_, stockPath_))
         return CardStoreOutcome::Unreachable;
     db_.goFirst();
-    if (db_.recordCount() == 0 || currentCard(db_) != card) return CardStoreOutcome::NoSuchCard;
-    const bool moved = db_.moveCurrentRecord(
-        {{soldPath_, {card.number, card.password, soldTime}}, {orders.path(), {orderNumber, soldTime}}});
-    return moved ? CardStoreOutcome::Done : CardStoreOutcome::WriteFailed;
+    const Card first = currentCard(db_);
+    if (first.number.empty() || first.password.empty()) return CardStoreOutcome::NoCard;
+    order.card = first;
+    order.state = LedgerState::Reserved;
+    order.reservedAt = now;
+    const CardStoreOutcome outcome = withLedger(stockPath_, ledger, ledger.reserve(order, now, &order.id), [this] {
+        db_.goFirst();
+        return db_.deleteRecord() && db_.purgeDeleted();
+    });
+    if (outcome != CardStoreOutcome::Done) order.card = {};
+    return outcome;
+}
+
+CardStoreOutcome CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved,
+                                           const Text& soldTime, std::int64_t now) {
+    return withLedger(soldPath_, ledger, ledger.report(reserved.id, now), [&] {
+        return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
+    });
+}
+
+CardStoreOutcome CardStore::returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now) {
+    return withLedger(stockPath_, ledger, ledger.settle(reserved.id, LedgerState::Returned, now), [&] {
+        return db_.prependRecord({reserved.card.number, reserved.card.password, reserved.card.time});
+    });
+}
+
+CardStoreOutcome CardStore::recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved,
+                                                 const Text& soldTime, std::int64_t now) {
+    return withLedger(soldPath_, ledger, ledger.settle(reserved.id, LedgerState::SoldByHand, now), [&] {
+        return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
+    });
 }
 
 } // namespace zenvik

@@ -8,10 +8,12 @@
 // cards, between two of them.
 
 #include "store/card.h"
-#include "store/delivered_orders.h"
+#include "store/delivery_ledger.h"
 #include "store/record_database.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,7 @@ enum class CardStoreOutcome {
     Done,
     Unreachable,  // a store the step needs is not reached at its own path
     NoSuchCard,   // the stock holds no card equal to the one given
+    NoCard,       // the stock is empty, or its first card lacks a number or a password
     WriteFailed,  // the store did not take the write
 };
 
@@ -57,18 +60,32 @@ public:
     CardStoreOutcome removeStockCard(const Card& card);
     CardStoreOutcome replaceStockCard(const Card& card, const Card& replacement);
 
-    // A delivery's record of a sale, in one transaction across the three
-    // files: the first unsold card, which must equal card, leaves the stock
-    // and is appended to the sold cards with soldTime, and the order number
-    // is put on record in orders with the same time. After a crash at any
-    // moment either all of it happened or none.
-    CardStoreOutcome sellFirstCard(const Card& card, const Text& soldTime, DeliveredOrders& orders,
-                                   const Text& orderNumber);
+    // A card's road with the delivery ledger. Each step is one transaction
+    // across the store and the ledger: after a crash at any moment either
+    // all of it happened or none.
+    //
+    // Takes the oldest unsold card out of stock and writes the ledger entry
+    // `order` (its card filled in) as reserved for it. NoCard when the stock
+    // is empty or its first card is incomplete, which is left where it is.
+    CardStoreOutcome reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now);
+    // The reserved card reached the delivery server: it is appended to the
+    // sold cards with soldTime, and its entry becomes reported.
+    CardStoreOutcome recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
+                                    std::int64_t now);
+    // The seller's decision on a reserved card whose order left the list:
+    // put it back in front of the stock, keeping its time …
+    CardStoreOutcome returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now);
+    // … or record it as sold.
+    CardStoreOutcome recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
+                                          std::int64_t now);
 
 private:
     std::optional<std::vector<Card>> cardsOf(const Text& path);
     // Makes the unsold card equal to card the current record.
     CardStoreOutcome findStockCard(const Card& card);
+    // Writes to the store at path and the ledger's work in one transaction.
+    CardStoreOutcome withLedger(const Text& path, DeliveryLedger& ledger, const RecordDatabase::AttachedWork& work,
+                                const std::function<bool()>& write);
 
     RecordDatabase& db_;
     Text stockPath_;

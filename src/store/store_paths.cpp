@@ -16,6 +16,8 @@ Text discardStorePath(const Text& baseDirectory, const Text& product) {
 
 Text deletedStoresDirectory(const Text& baseDirectory) { return storesDirectory(baseDirectory) + "deleted"; }
 
+Text ledgerPath(const Text& baseDirectory) { return baseDirectory + "ledger.db"; }
+
 Text deliveredStorePath(const Text& baseDirectory) { return baseDirectory + "delivered.edb"; }
 
 } // namespace zenvik

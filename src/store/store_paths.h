@@ -20,6 +20,8 @@ Text storesDirectory(const Text& baseDirectory);                        // "sp/"
 Text stockStorePath(const Text& baseDirectory, const Text& product);    // "sp/" + P + ".edb"
 Text discardStorePath(const Text& baseDirectory, const Text& product);  // "sp/" + P + "2.edb"
 Text deletedStoresDirectory(const Text& baseDirectory);                 // "sp/deleted"
+Text ledgerPath(const Text& baseDirectory);                             // "ledger.db"
+// The record of delivered orders that the ledger took over from.
 Text deliveredStorePath(const Text& baseDirectory);                     // "delivered.edb"
 
 } // namespace zenvik

@@ -69,7 +69,7 @@ TEST_F(ConsignCycle, PeriodOfZeroOrLessEndsPollingSilently) {
         const std::size_t before = polls();
         clock.advance(600000);
         EXPECT_EQ(polls(), before);
-        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(view.notices.empty());
     }
 }
 

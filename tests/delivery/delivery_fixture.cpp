@@ -14,14 +14,21 @@ DeliveryFixture::DeliveryFixture() {
     http.orderListAddress = orderListUrl(settings);
     std::filesystem::create_directories(dir.path() / "sp");
     const Text catalogue = cataloguePath(settings.baseDirectory);
-    EXPECT_TRUE(db.createStore(catalogue, catalogueFields()));
-    EXPECT_TRUE(db.openStore(catalogue));
+    EXPECT_TRUE(db->createStore(catalogue, catalogueFields()));
+    EXPECT_TRUE(db->openStore(catalogue));
     loop = makeLoop();
 }
 
 std::unique_ptr<DeliveryLoop> DeliveryFixture::makeLoop() {
-    return std::make_unique<DeliveryLoop>(settings, db, http, dialogs, view,
+    return std::make_unique<DeliveryLoop>(settings, *db, *ledger, http, view,
                                           DeliveryTimers{*monitor, *consign, *buffer});
+}
+
+void DeliveryFixture::restart() {
+    loop.reset();
+    ledger = std::make_unique<DeliveryLedger>();
+    db = std::make_unique<RecordDatabase>();
+    loop = makeLoop();
 }
 
 Text DeliveryFixture::stock(const Text& product) const { return stockStorePath(settings.baseDirectory, product); }
@@ -30,16 +37,17 @@ Text DeliveryFixture::discard(const Text& product) const {
 }
 
 void DeliveryFixture::addProduct(const Text& name) {
-    ASSERT_TRUE(db.selectStore(cataloguePath(settings.baseDirectory)));
-    ASSERT_TRUE(db.addRecord({name}));
-    ASSERT_TRUE(db.createStore(stock(name), cardFields()));
-    ASSERT_TRUE(db.createStore(discard(name), cardFields()));
+    db->openStore(cataloguePath(settings.baseDirectory));
+    ASSERT_TRUE(db->selectStore(cataloguePath(settings.baseDirectory)));
+    ASSERT_TRUE(db->addRecord({name}));
+    ASSERT_TRUE(db->createStore(stock(name), cardFields()));
+    ASSERT_TRUE(db->createStore(discard(name), cardFields()));
 }
 
 void DeliveryFixture::addCards(const Text& product, const std::vector<std::pair<Text, Text>>& cards) {
-    db.openStore(stock(product));
-    ASSERT_TRUE(db.selectStore(stock(product)));
-    for (const auto& [number, password] : cards) ASSERT_TRUE(db.addRecord({number, password, "import"}));
+    db->openStore(stock(product));
+    ASSERT_TRUE(db->selectStore(stock(product)));
+    for (const auto& [number, password] : cards) ASSERT_TRUE(db->addRecord({number, password, "import"}));
 }
 
 void DeliveryFixture::listOrders(const std::vector<PageOrder>& orders) {
@@ -47,8 +55,8 @@ void DeliveryFixture::listOrders(const std::vector<PageOrder>& orders) {
 }
 
 std::vector<std::vector<Text>> DeliveryFixture::records(const Text& path) {
-    db.openStore(path);
-    return readStore(db, path);
+    db->openStore(path);
+    return readStore(*db, path);
 }
 
 std::vector<std::string> DeliveryFixture::deliveryRequests() const {
@@ -56,6 +64,20 @@ std::vector<std::string> DeliveryFixture::deliveryRequests() const {
     for (const auto& url : http.requests)
         if (url != http.orderListAddress) requests.push_back(url);
     return requests;
+}
+
+std::vector<Text> DeliveryFixture::deliveredCards() const {
+    std::vector<Text> numbers;
+    for (const std::string& url : deliveryRequests()) {
+        const std::size_t start = url.find("&card=") + 6;
+        const std::string encoded = url.substr(start, url.find("&key=") - start);
+        Text number;
+        for (std::size_t i = 0; i + 2 < encoded.size() + 1; i += 3) {
+            number += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
 }
 
 } // namespace zenvik::test

@@ -3,7 +3,6 @@
 // client, a recording view, a manual clock and answered message boxes.
 
 #include "delivery/delivery_loop.h"
-#include "fake_dialogs.h"
 #include "manual_clock.h"
 #include "temp_dir.h"
 
@@ -57,9 +56,17 @@ public:
     HttpResult get(const HttpRequest& request) override {
         const std::string& url = request.url;
         requests.push_back(url);
+        options.push_back(request);
         if (onGet) onGet(url);
         HttpResult result;
-        result.response = url == orderListAddress ? orderList : deliveryAnswer;
+        if (url == orderListAddress) {
+            result.response = orderList;
+        } else if (deliveryFailure) {
+            result.failure = *deliveryFailure;
+            result.error = "scripted failure";
+        } else {
+            result.response = deliveryAnswer;
+        }
         // Unless a test says otherwise, the request ends where it was sent.
         if (result.response && result.response->effectiveUrl.empty()) result.response->effectiveUrl = url;
         return result;
@@ -67,8 +74,10 @@ public:
 
     std::string orderListAddress;
     std::optional<HttpResponse> orderList;
-    std::optional<HttpResponse> deliveryAnswer = HttpResponse{200, "ok"};
+    HttpResponse deliveryAnswer{200, "ok"};
+    std::optional<HttpFailure> deliveryFailure;  // the delivery request gets no response
     std::vector<std::string> requests;
+    std::vector<HttpRequest> options;
     std::function<void(const std::string&)> onGet;
 };
 
@@ -76,7 +85,11 @@ class RecordingView : public DeliveryView {
 public:
     Text serverAddressText() const override { return serverAddress; }
     Text periodText() const override { return period; }
-    void setTradeStatus(const Text& caption) override { tradeStatus = caption; }
+    void showTradeStatus(TradeStatus status) override { tradeStatus = status; }
+    void tell(DeliveryNotice notice) override {
+        notices.push_back(notice);
+        if (onTell) onTell(notice);
+    }
     void loadConsignPage(const Text& url) override { consignPages.push_back(url); }
     void pressConsignButton() override {
         ++presses;
@@ -85,7 +98,9 @@ public:
 
     Text serverAddress = "127.0.0.1:8080/fh.php";
     Text period = "1";
-    Text tradeStatus;
+    std::optional<TradeStatus> tradeStatus;
+    std::vector<DeliveryNotice> notices;
+    std::function<void(DeliveryNotice)> onTell;
     std::vector<Text> consignPages;
     int presses = 0;
     std::function<void()> onPress;
@@ -100,16 +115,20 @@ protected:
     void listOrders(const std::vector<PageOrder>& orders);
     std::vector<std::vector<Text>> records(const Text& path);  // fields 1 to 3 of every record
     std::vector<std::string> deliveryRequests() const;         // requests other than the order list
+    // The card numbers that the delivery requests carried, in order.
+    std::vector<Text> deliveredCards() const;
     std::unique_ptr<DeliveryLoop> makeLoop();
+    // A start of the program on the same directory: fresh stores, ledger and loop.
+    void restart();
 
     Text stock(const Text& product) const;
     Text discard(const Text& product) const;
 
     TempDir dir;
     ProgramSettings settings;
-    RecordDatabase db;
+    std::unique_ptr<RecordDatabase> db = std::make_unique<RecordDatabase>();
+    std::unique_ptr<DeliveryLedger> ledger = std::make_unique<DeliveryLedger>();
     ScriptedHttp http;
-    FakeDialogs dialogs;
     RecordingView view;
     ManualClock clock;
     std::unique_ptr<Timer> monitor = clock.createTimer();

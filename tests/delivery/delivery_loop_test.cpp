@@ -1,4 +1,5 @@
 #include "delivery_fixture.h"
+#include "store/card_store.h"
 #include "store/store_paths.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +9,9 @@
 namespace zenvik::test {
 namespace {
 
-const Text kNoTrade = text::narrow("当前没有交易");
-const Text kTrade = text::narrow("有一笔交易正在处理");
-const Text kManual = text::narrow("当前有一笔非自动发货的订单需要处理，请手动处理");
-const Text kSoldOut = text::narrow("亲，您的卡密已经卖完了喔，请及时加卡！");
-const Text kServerUnreachable = text::narrow("发货服务器无法连接，卡密未发出");
-const Text kStoresUnavailable = text::narrow("该商品的卡密库无法打开，卡密未发出");
-const Text kSentUnrecorded = text::narrow("卡密已发出，但无法记入已售卡密库");
-
 const Text kProduct = text::narrow("Q币10元");
 const PageOrder kOrder{"2001", kProduct, text::narrow("买家"), "6001"};
+const PageOrder kNext{"2002", kProduct, "nick", "6002"};
 
 bool isTimeStampNearNow(const Text& stamp, const Text& before) {
     return stamp == before || stamp == text::timeStampNow();
@@ -25,27 +19,33 @@ bool isTimeStampNearNow(const Text& stamp, const Text& before) {
 
 class PollOrderList : public DeliveryFixture {};
 
-TEST_F(PollOrderList, PageWithoutAnOrderShowsNoTrade) {
+TEST_F(PollOrderList, EachOutcomeHasItsStatusAndTheNextPollClearsIt) {
     struct Case {
         const char* name;
         std::optional<HttpResponse> answer;
+        TradeStatus status;
     };
-    for (const auto& c : {Case{"failed request", std::nullopt}, Case{"empty body", HttpResponse{200, ""}},
-                          Case{"no orders", HttpResponse{200, orderPage({})}},
-                          Case{"server error", HttpResponse{500, "<html>error</html>"}}}) {
+    const std::string list = http.orderListAddress;
+    for (const auto& c : {Case{"no response", std::nullopt, TradeStatus::NetworkDown},
+                          Case{"server error", HttpResponse{502, "<html>error</html>"}, TradeStatus::NetworkDown},
+                          Case{"sign-in page", HttpResponse{200, "<input type=\"password\">"}, TradeStatus::SignedOut},
+                          Case{"sent elsewhere", HttpResponse{200, orderPage({}), "https://login.example/"},
+                               TradeStatus::SignedOut},
+                          Case{"page changed", HttpResponse{200, "<html>new look</html>"}, TradeStatus::PageChanged},
+                          Case{"no orders", HttpResponse{200, orderPage({})}, TradeStatus::NoTrade}}) {
         SCOPED_TRACE(c.name);
-        view.tradeStatus.clear();
         http.orderList = c.answer;
         loop->pollOrderList();
-        EXPECT_EQ(view.tradeStatus, kNoTrade);
+        EXPECT_EQ(view.tradeStatus, c.status);
         EXPECT_EQ(loop->snapshot().orderNumber, "");
-        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(view.notices.empty());
         EXPECT_TRUE(view.consignPages.empty());
+        EXPECT_TRUE(deliveryRequests().empty());
     }
 }
 
 TEST_F(PollOrderList, KeepsThePageUpToItsFirstZeroByte) {
-    std::string page = orderPage({kOrder, {"9", "t", "n", "9"}});
+    std::string page = orderPage({{"1", "t", "n", "9"}, {"9", "t", "n", "9"}});
     const std::size_t second = page.find(kNumberStart, page.find(kNumberStart) + 1) - 5;  // before "<div>"
     http.orderList = HttpResponse{200, page.substr(0, second) + std::string("\0", 1) + page.substr(second)};
     loop->pollOrderList();
@@ -56,8 +56,7 @@ TEST_F(PollOrderList, KeepsThePageUpToItsFirstZeroByte) {
     http.orderList = HttpResponse{200, page};
     loop->pollOrderList();
     EXPECT_EQ(loop->snapshot().orderNumber, "");
-    EXPECT_EQ(loop->snapshot().buyerNick, "");
-    EXPECT_EQ(view.tradeStatus, kNoTrade);
+    EXPECT_EQ(view.tradeStatus, TradeStatus::PageChanged);
 }
 
 TEST_F(PollOrderList, TitleMustEqualAProductNameByteForByte) {
@@ -82,45 +81,32 @@ TEST_F(PollOrderList, TitleMustEqualAProductNameByteForByte) {
         const Text suffix = std::to_string(++n);
         addProduct(c.catalogueName + suffix);
         addCards(c.catalogueName + suffix, {{"card" + suffix, "pw"}});
-        dialogs.messages.clear();
+        view.notices.clear();
         listOrders({{"300" + suffix, c.pageTitle + suffix, "nick", "700" + suffix}});
         loop->pollOrderList();
         EXPECT_EQ(deliveryRequests().size(), c.matches ? 1u : 0u);
-        EXPECT_EQ(dialogs.messages, c.matches ? std::vector<Text>{} : std::vector<Text>{kManual});
+        EXPECT_EQ(view.notices, c.matches ? std::vector<DeliveryNotice>{}
+                                          : std::vector<DeliveryNotice>{DeliveryNotice::ManualOrder});
         http.requests.clear();
     }
 }
 
 TEST_F(PollOrderList, UnknownProductAsksForManualHandlingAndKeepsTheCaption) {
     addProduct(text::narrow("别的商品"));
-    view.tradeStatus = "before";
+    view.tradeStatus = TradeStatus::NetworkDown;
     listOrders({kOrder});
     loop->pollOrderList();
-    EXPECT_EQ(dialogs.messages, std::vector<Text>{kManual});
-    EXPECT_EQ(view.tradeStatus, "before");
+    EXPECT_EQ(view.notices, std::vector<DeliveryNotice>{DeliveryNotice::ManualOrder});
+    EXPECT_EQ(view.tradeStatus, TradeStatus::NetworkDown);
     EXPECT_TRUE(view.consignPages.empty());
     EXPECT_TRUE(deliveryRequests().empty());
-}
-
-TEST_F(PollOrderList, SearchesTheCatalogueFromItsFirstRecord) {
-    addProduct(kProduct);
-    addProduct(text::narrow("别的商品"));
-    addCards(kProduct, {{"c1", "p1"}});
-    // Another handler left the catalogue at its end.
-    ASSERT_TRUE(db.selectStore("sp"));
-    db.goFirst();
-    while (db.skipRecord()) {
-    }
-    listOrders({kOrder});
-    loop->pollOrderList();
-    EXPECT_EQ(deliveryRequests().size(), 1u);
 }
 
 TEST_F(PollOrderList, MessageBoxesDoNotPileUp) {
     listOrders({kOrder});  // the product is not in the catalogue
     monitor->setPeriod(10000);
     int nested = 0;
-    dialogs.onMessage = [&](const Text&) {
+    view.onTell = [&](DeliveryNotice) {
         if (nested++ > 0) return;
         // While the box is open, MonitorTimer ticks three times and a tick is
         // also run directly.
@@ -128,12 +114,12 @@ TEST_F(PollOrderList, MessageBoxesDoNotPileUp) {
         loop->pollOrderList();
     };
     clock.advance(10000);
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(view.notices.size(), 1u);
     EXPECT_EQ(http.requests.size(), 1u);
 
     // Once the box is closed, the next tick asks again.
     clock.advance(10000);
-    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(view.notices.size(), 2u);
 }
 
 class DeliverCard : public DeliveryFixture {
@@ -143,19 +129,21 @@ protected:
         view.period = "1";
         monitor->setPeriod(10000);
     }
+
+    std::optional<LedgerEntry> entryOf(const PageOrder& order) const { return ledger->entryFor(order.number); }
 };
 
 TEST_F(DeliverCard, MovesTheOldestCardAndStartsTheConsignCycle) {
     addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}, {"c3", "p3"}});
-    ASSERT_TRUE(db.openStore(discard(kProduct)));
-    ASSERT_TRUE(db.addRecord({"old", "sold", "earlier"}));
+    ASSERT_TRUE(db->openStore(discard(kProduct)));
+    ASSERT_TRUE(db->addRecord({"old", "sold", "earlier"}));
     listOrders({kOrder});
 
     const Text before = text::timeStampNow();
     loop->pollOrderList();
 
     EXPECT_EQ(view.consignPages, std::vector<Text>{"http://" + kShopHost + "/user/consign.htm?order_id=6001"});
-    ASSERT_EQ(deliveryRequests().size(), 1u);
+    EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
     const auto stockLeft = records(stock(kProduct));
     ASSERT_EQ(stockLeft.size(), 2u);
     EXPECT_EQ(stockLeft[0][0], "c2");
@@ -163,22 +151,24 @@ TEST_F(DeliverCard, MovesTheOldestCardAndStartsTheConsignCycle) {
     const auto sold = records(discard(kProduct));
     ASSERT_EQ(sold.size(), 2u);
     EXPECT_EQ(sold[0][0], "old");
-    EXPECT_EQ(sold[1][0], "c1");
-    EXPECT_EQ(sold[1][1], "p1");
+    EXPECT_EQ(sold[1], (std::vector<Text>{"c1", "p1", sold[1][2]}));
     EXPECT_TRUE(isTimeStampNearNow(sold[1][2], before));
-    const auto delivered = records(deliveredStorePath(settings.baseDirectory));
-    ASSERT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered[0][0], "2001");
-    EXPECT_EQ(delivered[0][1], sold[1][2]);
+    const std::optional<LedgerEntry> entry = entryOf(kOrder);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->state, LedgerState::Reported);
+    EXPECT_EQ(entry->card, (Card{"c1", "p1", "import"}));
+    EXPECT_EQ(entry->buyer, kOrder.nick);
+    EXPECT_EQ(entry->consignId, "6001");
+    EXPECT_EQ(entry->attempts, 1);
 
     EXPECT_EQ(monitor->period(), 0);
     EXPECT_EQ(consign->period(), 500);
     EXPECT_EQ(buffer->period(), 0);
-    EXPECT_EQ(view.tradeStatus, kTrade);
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
+    EXPECT_TRUE(view.notices.empty());
 }
 
-TEST_F(DeliverCard, EscapesEveryByteOfTheRequest) {
+TEST_F(DeliverCard, EscapesEveryByteAndSendsNeitherCookiesNorFollowsForeignRedirects) {
     addCards(kProduct, {{"A1", "p\nq"}});
     listOrders({kOrder});
     view.serverAddress = "127.0.0.1:8080/cgi-bin/fh.php";
@@ -186,6 +176,10 @@ TEST_F(DeliverCard, EscapesEveryByteOfTheRequest) {
     EXPECT_EQ(deliveryRequests(), std::vector<std::string>{
                                       "http://127.0.0.1:8080/cgi-bin/fh.php?name=%C2%F2%BC%D2&ddh=%32%30%30%31"
                                       "&card=%41%31&key=%70%0A%71"});
+    ASSERT_EQ(http.options.size(), 2u);
+    EXPECT_TRUE(http.options[0].browserCookies);  // the order list rides on the sign-in
+    EXPECT_FALSE(http.options[1].browserCookies);
+    EXPECT_TRUE(http.options[1].sameOriginRedirectsOnly);
 }
 
 TEST_F(DeliverCard, ReadsTheServerAddressAtTheMomentOfDelivery) {
@@ -198,6 +192,22 @@ TEST_F(DeliverCard, ReadsTheServerAddressAtTheMomentOfDelivery) {
     EXPECT_TRUE(deliveryRequests()[0].starts_with("http://new.example?name="));
 }
 
+TEST_F(DeliverCard, AnAddressThatCannotCarryTheRequestMovesNoCard) {
+    addCards(kProduct, {{"c1", "p1"}});
+    listOrders({kOrder});
+    for (const Text& address : {Text(""), Text("   "), Text("host/fh.php#x"), Text("host/fh.php?k=1"),
+                                Text("host /fh.php"), Text("host/\tfh.php")}) {
+        SCOPED_TRACE(address);
+        view.serverAddress = address;
+        loop->pollOrderList();
+        EXPECT_EQ(view.tradeStatus, TradeStatus::ServerAddressInvalid);
+        EXPECT_TRUE(deliveryRequests().empty());
+        EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+        EXPECT_FALSE(entryOf(kOrder));
+        EXPECT_EQ(consign->period(), 0);
+    }
+}
+
 TEST_F(DeliverCard, AnyHttpAnswerCountsAsDelivered) {
     addCards(kProduct, {{"c1", "p1"}});
     http.deliveryAnswer = HttpResponse{500, "Internal Server Error"};
@@ -208,30 +218,69 @@ TEST_F(DeliverCard, AnyHttpAnswerCountsAsDelivered) {
     EXPECT_EQ(consign->period(), 500);
 }
 
-TEST_F(DeliverCard, NoAnswerFromTheServerKeepsTheCardAndPolling) {
-    addCards(kProduct, {{"c1", "p1"}});
-    http.deliveryAnswer = std::nullopt;
-    listOrders({kOrder});
-    for (const Text& address : {Text(""), Text("127.0.0.1:1/fh.php")}) {
-        view.serverAddress = address;
+// Whether or not the request reached the server, the card stays with its
+// order: the server may have it, so no other order may get it, and the
+// order gets this card and no other.
+TEST_F(DeliverCard, ACardWithoutAnAnswerStaysWithItsOrderAndGoesToItAgain) {
+    for (const HttpFailure failure : {HttpFailure::NotSent, HttpFailure::NoAnswer}) {
+        SCOPED_TRACE(failure == HttpFailure::NotSent ? "not sent" : "no answer");
+        restart();
+        std::filesystem::remove(dir.path() / "ledger.db");
+        for (const Text& store : {stock(kProduct), discard(kProduct)}) {
+            db->openStore(store);
+            ASSERT_TRUE(db->selectStore(store) && db->clearStore());
+        }
+        addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+        http.requests.clear();
+        consign->setPeriod(0);
+        monitor->setPeriod(10000);
+
+        http.deliveryFailure = failure;
+        listOrders({kOrder});
         loop->pollOrderList();
-        EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+        EXPECT_EQ(view.tradeStatus, failure == HttpFailure::NotSent ? TradeStatus::ServerNotReached
+                                                                    : TradeStatus::ServerMaybeReached);
+        EXPECT_EQ(records(stock(kProduct)).size(), 1u);  // c1 is out of stock, kept for its order
         EXPECT_TRUE(records(discard(kProduct)).empty());
-        EXPECT_TRUE(records(deliveredStorePath(settings.baseDirectory)).empty());
+        EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reserved);
         EXPECT_EQ(monitor->period(), 10000);
         EXPECT_EQ(consign->period(), 0);
-        EXPECT_EQ(view.tradeStatus, kServerUnreachable);
-    }
 
-    // The next tick, with the server back, delivers the same card.
-    http.deliveryAnswer = HttpResponse{200, "ok"};
-    loop->pollOrderList();
-    EXPECT_TRUE(records(stock(kProduct)).empty());
-    EXPECT_EQ(records(discard(kProduct)).at(0).at(0), "c1");
-    EXPECT_EQ(view.tradeStatus, kTrade);
+        // The seller consigned it by hand; the next order gets the next card.
+        http.deliveryFailure.reset();
+        listOrders({kNext, kOrder});
+        loop->pollOrderList();
+        // The first order is listed again; it gets its own card once more.
+        monitor->setPeriod(10000);
+        listOrders({kOrder});
+        loop->pollOrderList();
+        EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c1"}));
+        EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
+        EXPECT_EQ(entryOf(kOrder)->attempts, 2);
+        EXPECT_EQ(entryOf(kNext)->card.number, "c2");
+        EXPECT_TRUE(records(stock(kProduct)).empty());
+        EXPECT_EQ(records(discard(kProduct)).size(), 2u);
+    }
 }
 
-TEST_F(DeliverCard, ACardSentButNotRecordedNeverGoesToAnotherOrder) {
+TEST_F(DeliverCard, AReservedCardOutlivesARestart) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    http.deliveryFailure = HttpFailure::NoAnswer;
+    listOrders({kOrder});
+    loop->pollOrderList();
+    ASSERT_EQ(deliveredCards(), std::vector<Text>{"c1"});
+
+    restart();
+    http.deliveryFailure.reset();
+    listOrders({kNext, kOrder});
+    loop->pollOrderList();
+    monitor->setPeriod(10000);
+    listOrders({kOrder});
+    loop->pollOrderList();
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c1"}));
+}
+
+TEST_F(DeliverCard, ACardSentButNotRecordedGoesOnlyToItsOrder) {
     addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
     records(discard(kProduct));  // open, as after an earlier delivery
     listOrders({kOrder});
@@ -244,36 +293,17 @@ TEST_F(DeliverCard, ACardSentButNotRecordedNeverGoesToAnotherOrder) {
             return false;
         });
     }
-    ASSERT_EQ(deliveryRequests().size(), 1u);
-    EXPECT_EQ(view.tradeStatus, kSentUnrecorded);
+    EXPECT_EQ(view.tradeStatus, TradeStatus::SentButNotRecorded);
     EXPECT_EQ(consign->period(), 0);
-    EXPECT_EQ(records(stock(kProduct)).size(), 2u);
+    EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reserved);
 
-    // The seller consigns that order by hand; the card it got stays first in
-    // stock and must not go to the next order.
-    const PageOrder next{"2002", kProduct, "nick", "6002"};
-    listOrders({next});
+    listOrders({kNext});
     loop->pollOrderList();
-    EXPECT_EQ(deliveryRequests().size(), 1u);
-    EXPECT_EQ(view.tradeStatus, kSentUnrecorded);
-    EXPECT_EQ(records(stock(kProduct)).size(), 2u);
-    EXPECT_TRUE(records(discard(kProduct)).empty());
-
-    // Its own order, listed again, gets the same card and now records it;
-    // the next order then gets the next card.
+    monitor->setPeriod(10000);
     listOrders({kOrder});
     loop->pollOrderList();
-    ASSERT_EQ(deliveryRequests().size(), 2u);
-    EXPECT_NE(deliveryRequests()[1].find("&card=%63%31&"), std::string::npos);
-    EXPECT_EQ(view.tradeStatus, kTrade);
-    EXPECT_EQ(records(discard(kProduct)).at(0).at(0), "c1");
-
-    monitor->setPeriod(10000);
-    listOrders({next});
-    loop->pollOrderList();
-    ASSERT_EQ(deliveryRequests().size(), 3u);
-    EXPECT_NE(deliveryRequests()[2].find("&card=%63%32&"), std::string::npos);
-    EXPECT_TRUE(records(stock(kProduct)).empty());
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c1"}));
+    EXPECT_EQ(records(discard(kProduct)).size(), 2u);
 }
 
 TEST_F(DeliverCard, EmptyStockOnlyTellsTheSellerAndLoadsTheConsignPage) {
@@ -284,24 +314,25 @@ TEST_F(DeliverCard, EmptyStockOnlyTellsTheSellerAndLoadsTheConsignPage) {
     for (const auto& c : {Case{"no card", {}}, Case{"no password", {{"c1", ""}, {"c2", "p2"}}},
                           Case{"no card number", {{"", "p1"}, {"c2", "p2"}}}}) {
         SCOPED_TRACE(c.name);
-        db.openStore(stock(kProduct));
-        ASSERT_TRUE(db.selectStore(stock(kProduct)));
-        ASSERT_TRUE(db.clearStore());
+        db->openStore(stock(kProduct));
+        ASSERT_TRUE(db->selectStore(stock(kProduct)));
+        ASSERT_TRUE(db->clearStore());
         addCards(kProduct, c.cards);
-        dialogs.messages.clear();
+        view.notices.clear();
         view.consignPages.clear();
         http.requests.clear();
         listOrders({kOrder});
         loop->pollOrderList();
         loop->pollOrderList();
-        EXPECT_EQ(dialogs.messages, (std::vector<Text>{kSoldOut, kSoldOut}));
+        EXPECT_EQ(view.notices, (std::vector<DeliveryNotice>{DeliveryNotice::SoldOut, DeliveryNotice::SoldOut}));
         EXPECT_EQ(view.consignPages.size(), 2u);
         EXPECT_TRUE(deliveryRequests().empty());
         EXPECT_EQ(records(stock(kProduct)).size(), c.cards.size());
         EXPECT_TRUE(records(discard(kProduct)).empty());
+        EXPECT_FALSE(entryOf(kOrder));
         EXPECT_EQ(monitor->period(), 10000);
         EXPECT_EQ(consign->period(), 0);
-        EXPECT_EQ(view.tradeStatus, kTrade);
+        EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
     }
 }
 
@@ -320,31 +351,99 @@ TEST_F(DeliverCard, AnOrderNeverGetsASecondCard) {
     EXPECT_EQ(view.consignPages.size(), 2u);
     EXPECT_EQ(monitor->period(), 0);
     EXPECT_EQ(consign->period(), 500);
-    EXPECT_EQ(view.tradeStatus, kTrade);
+    EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
 
     // Nor after a restart.
-    loop.reset();
-    RecordDatabase reopened;
-    ASSERT_TRUE(reopened.openStore(cataloguePath(settings.baseDirectory)));
-    DeliveryLoop restarted(settings, reopened, http, dialogs, view, DeliveryTimers{*monitor, *consign, *buffer});
-    restarted.pollOrderList();
+    restart();
+    loop->pollOrderList();
     EXPECT_EQ(deliveryRequests().size(), 1u);
-    ASSERT_TRUE(reopened.openStore(stock(kProduct)));
-    EXPECT_EQ(reopened.recordCount(), 1u);
+    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
 
     // Another order of the product gets the next card.
-    listOrders({{"2002", kProduct, "nick", "6002"}, kOrder});
-    restarted.pollOrderList();
-    EXPECT_EQ(deliveryRequests().size(), 2u);
-    ASSERT_TRUE(reopened.selectStore(stock(kProduct)));
-    EXPECT_EQ(reopened.recordCount(), 0u);
+    listOrders({kNext, kOrder});
+    loop->pollOrderList();
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2"}));
+    EXPECT_TRUE(records(stock(kProduct)).empty());
+}
+
+TEST_F(DeliverCard, AFirstOrderWithoutItsOwnConsignLinkIsLeftToTheSeller) {
+    addCards(kProduct, {{"c1", "p1"}});
+    std::string first = orderBlock(kOrder);
+    first.erase(first.find("<a href"));
+    http.orderList = HttpResponse{200, "<html>" + kListFrame + first + orderBlock(kNext) + "</form></html>"};
+    loop->pollOrderList();
+    EXPECT_EQ(view.tradeStatus, TradeStatus::NoConsignLink);
+    EXPECT_TRUE(deliveryRequests().empty());
+    EXPECT_TRUE(view.consignPages.empty());
+    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+    EXPECT_FALSE(entryOf(kOrder));
+    EXPECT_FALSE(entryOf(kNext));
+}
+
+TEST_F(DeliverCard, TheLedgerFollowsEachOrderUntilItLeavesTheList) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    listOrders({kOrder, kNext});
+    loop->pollOrderList();
+    ASSERT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
+
+    // A page that cannot be read says nothing about which orders left.
+    for (const HttpResponse& unreadable : {HttpResponse{200, "<html>sign in <input type=password></html>"},
+                                           HttpResponse{200, "<html>changed</html>"}, HttpResponse{503, ""}}) {
+        http.orderList = unreadable;
+        loop->pollOrderList();
+        EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
+    }
+    // Listed again, still: the consign cycle runs again, no card goes out.
+    // After three cycles the order is called unconfirmed, and cycles go on.
+    for (int poll = 1; poll <= 3; ++poll) {
+        SCOPED_TRACE(poll);
+        monitor->setPeriod(10000);
+        listOrders({kOrder, kNext});
+        loop->pollOrderList();
+        EXPECT_EQ(consign->period(), 500);
+        EXPECT_EQ(view.tradeStatus, poll < 3 ? TradeStatus::Handling : TradeStatus::Unconfirmed);
+    }
+    EXPECT_TRUE(entryOf(kOrder)->unconfirmed);
+    EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
+
+    // Gone from the list: consigned.
+    monitor->setPeriod(10000);
+    http.deliveryFailure = HttpFailure::NoAnswer;
+    listOrders({kNext});
+    loop->pollOrderList();
+    EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Consigned);
+    EXPECT_GT(entryOf(kOrder)->consignedAt, 0);
+    // The next order's card got no answer; then its order left the list
+    // (the seller consigned it by hand): it waits for the seller's word.
+    ASSERT_EQ(entryOf(kNext)->state, LedgerState::Reserved);
+    listOrders({});
+    loop->pollOrderList();
+    EXPECT_TRUE(entryOf(kNext)->needsDecision());
+    EXPECT_EQ(view.tradeStatus, TradeStatus::NoTrade);
+}
+
+TEST_F(DeliverCard, OrdersOfTheOlderRecordOfDeliveredOrdersGetNoSecondCard) {
+    addCards(kProduct, {{"c1", "p1"}});
+    {
+        RecordDatabase earlier;
+        const Text former = deliveredStorePath(settings.baseDirectory);
+        ASSERT_TRUE(earlier.createStore(former, {FieldSpec{"order"}, FieldSpec{"time"}}));
+        ASSERT_TRUE(earlier.openStore(former));
+        ASSERT_TRUE(earlier.addRecord({kOrder.number, "t"}));
+    }
+    restart();
+    listOrders({kOrder});
+    loop->pollOrderList();
+    EXPECT_TRUE(deliveryRequests().empty());
+    EXPECT_EQ(consign->period(), 500);
+    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
 }
 
 TEST_F(DeliverCard, StoresThatCannotBeReachedStopTheDeliveryWithoutTouchingAnyStore) {
     addProduct("ABC");
     addCards("ABC", {{"abc-card", "pw"}});
-    ASSERT_TRUE(db.selectStore("sp"));
-    ASSERT_TRUE(db.addRecord({"abc"}));  // its stores are made per case below
+    ASSERT_TRUE(db->selectStore("sp"));
+    ASSERT_TRUE(db->addRecord({"abc"}));  // its stores are made per case below
     struct Case {
         const char* name;
         bool stockPresent;
@@ -370,25 +469,22 @@ TEST_F(DeliverCard, StoresThatCannotBeReachedStopTheDeliveryWithoutTouchingAnySt
             }
         }
 
-        RecordDatabase fresh;
-        ASSERT_TRUE(fresh.openStore(cataloguePath(settings.baseDirectory)));
+        restart();
         if (c.otherCaseOpen) {
-            ASSERT_TRUE(fresh.openStore(stock("ABC")));
-            ASSERT_TRUE(fresh.openStore(discard("ABC")));
+            ASSERT_TRUE(db->openStore(stock("ABC")));
+            ASSERT_TRUE(db->openStore(discard("ABC")));
         }
-        ScriptedHttp freshHttp;
-        freshHttp.orderListAddress = http.orderListAddress;
-        freshHttp.orderList = HttpResponse{200, orderPage({{"4001", "abc", "nick", "8001"}})};
-        DeliveryLoop freshLoop(settings, fresh, freshHttp, dialogs, view, DeliveryTimers{*monitor, *consign, *buffer});
-        freshLoop.pollOrderList();
+        http.requests.clear();
+        http.orderList = HttpResponse{200, orderPage({{"4001", "abc", "nick", "8001"}})};
+        loop->pollOrderList();
 
-        EXPECT_EQ(freshHttp.requests.size(), 1u);  // the order list only
-        EXPECT_EQ(view.tradeStatus, kStoresUnavailable);
+        EXPECT_EQ(http.requests.size(), 1u);  // the order list only
+        EXPECT_EQ(view.tradeStatus, TradeStatus::StoresUnavailable);
         EXPECT_EQ(monitor->period(), 10000);
         EXPECT_EQ(consign->period(), 0);
+        EXPECT_FALSE(ledger->entryFor("4001"));
         EXPECT_EQ(records(stock("ABC")).size(), 1u);
         EXPECT_TRUE(records(discard("ABC")).empty());
-        EXPECT_EQ(records(cataloguePath(settings.baseDirectory)).size(), 3u);
         EXPECT_EQ(std::filesystem::exists(dir.path() / "sp" / "abc.edb"), c.stockPresent);
         EXPECT_EQ(std::filesystem::exists(dir.path() / "sp" / "abc2.edb"), c.discardPresent);
         if (c.stockPresent) {
@@ -397,6 +493,17 @@ TEST_F(DeliverCard, StoresThatCannotBeReachedStopTheDeliveryWithoutTouchingAnySt
             EXPECT_EQ(check.recordCount(), 1u);
         }
     }
+}
+
+TEST_F(DeliverCard, ALedgerThatCannotBeOpenedSendsNothing) {
+    addCards(kProduct, {{"c1", "p1"}});
+    restart();
+    std::filesystem::create_directory(dir.path() / "ledger.db");  // no ledger can be made there
+    listOrders({kOrder});
+    loop->pollOrderList();
+    EXPECT_EQ(view.tradeStatus, TradeStatus::LedgerUnavailable);
+    EXPECT_TRUE(deliveryRequests().empty());
+    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
 }
 
 } // namespace

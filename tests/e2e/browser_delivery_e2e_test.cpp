@@ -3,7 +3,6 @@
 
 #include "delivery/delivery_loop.h"
 #include "fake_delivery_server.h"
-#include "fake_dialogs.h"
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "qt/profile_cookie_jar.h"
@@ -118,14 +117,16 @@ public:
 
     Text serverAddressText() const override { return serverAddress; }
     Text periodText() const override { return "0.1"; }
-    void setTradeStatus(const Text& caption) override { tradeStatus = caption; }
+    void showTradeStatus(TradeStatus status) override { tradeStatus = status; }
+    void tell(DeliveryNotice notice) override { notices.push_back(notice); }
     void loadConsignPage(const Text& url) override { browser_.load(QUrl(QString::fromStdString(url))); }
     void pressConsignButton() override {
         page_.runJavaScript("var b = document.getElementById('logis:noLogis'); if (b) b.click();");
     }
 
     Text serverAddress;
-    Text tradeStatus;
+    std::optional<TradeStatus> tradeStatus;
+    std::vector<DeliveryNotice> notices;
 
 private:
     QWebEnginePage page_;
@@ -161,17 +162,17 @@ TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {
     BrowserView view(&profile);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !jar.cookieLines().empty(); }, 10000));
     CurlHttpClient http(&jar);
-    FakeDialogs dialogs;
+    DeliveryLedger ledger;
     view.serverAddress = delivery.address("/fh.php");
     QtTimerFactory timers;
     auto monitor = timers.createTimer();
     auto consign = timers.createTimer();
     auto buffer = timers.createTimer();
-    DeliveryLoop loop(settings, db, http, dialogs, view, DeliveryTimers{*monitor, *consign, *buffer});
+    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
 
     monitor->setPeriod(text::monitorPeriod(view.periodText()));
-    const Text noTrade = text::narrow("当前没有交易");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shop.orders().empty() && view.tradeStatus == noTrade; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shop.orders().empty() && view.tradeStatus == TradeStatus::NoTrade; }, 30000));
     monitor->setPeriod(0);
 
     EXPECT_EQ(shop.consignedOrderIds(), (std::vector<std::string>{"61", "62"}));
@@ -182,7 +183,9 @@ TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {
     for (const auto& request : requests) EXPECT_EQ(request.cookie, "");
     ASSERT_TRUE(db.selectStore(stockStorePath(dir.base(), product)));
     EXPECT_EQ(db.recordCount(), 1u);
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(view.notices.empty());
+    EXPECT_EQ(ledger.entryFor("51")->state, LedgerState::Consigned);
+    EXPECT_EQ(ledger.entryFor("52")->state, LedgerState::Consigned);
 
     // The cookie that the shop set reached the browser: the consign pages
     // were loaded with it.

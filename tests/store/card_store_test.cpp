@@ -122,28 +122,74 @@ TEST_F(CardStoreTest, AStockCardIsFoundByItsTextsNotItsRow) {
     EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), before);
 }
 
-TEST_F(CardStoreTest, SaleMovesTheFirstCardAndRecordsTheOrderTogether) {
-    CardStore p = store();
-    DeliveredOrders orders(db, base);
-    ASSERT_EQ(orders.holds("9001"), false);
-    ASSERT_EQ(p.sellFirstCard(card("c1"), "sold", orders, "9001"), CardStoreOutcome::Done);
-    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2", "c3"}));
-    EXPECT_EQ(readFromDisk(discardStorePath(base, "P")), (Records{cards({"s1"})[0], {"c1", "pw-c1", "sold"}}));
-    EXPECT_EQ(readFromDisk(deliveredStorePath(base), 2), (Records{{"9001", "sold"}}));
-    EXPECT_EQ(orders.holds("9001"), true);
-
-    // A card that is no longer first is not moved.
-    EXPECT_EQ(p.sellFirstCard(card("c3"), "sold", orders, "9002"), CardStoreOutcome::NoSuchCard);
-    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2", "c3"}));
-    EXPECT_EQ(orders.holds("9002"), false);
+LedgerEntry orderFor(const Text& number) {
+    LedgerEntry order;
+    order.orderNumber = number;
+    order.consignId = "5" + number;
+    order.product = "P";
+    order.buyer = "buyer";
+    return order;
 }
 
-TEST_F(CardStoreTest, DeliveredOrdersThatCannotBeMadeStopTheSale) {
-    fs::create_directory(dir.path() / "delivered.edb");  // no store can be made there
-    DeliveredOrders orders(db, base);
-    EXPECT_FALSE(orders.holds("9001"));
-    EXPECT_EQ(store().sellFirstCard(card("c1"), "sold", orders, "9001"), CardStoreOutcome::Unreachable);
+TEST_F(CardStoreTest, ACardsRoadMovesItTogetherWithItsLedgerEntry) {
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base), deliveredStorePath(base)));
+    CardStore p = store();
+
+    LedgerEntry first = orderFor("9001");
+    ASSERT_EQ(p.reserveFirstCard(ledger, first, 100), CardStoreOutcome::Done);
+    EXPECT_EQ(first.card, card("c1"));
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2", "c3"}));
+    EXPECT_EQ(ledger.entryFor("9001")->state, LedgerState::Reserved);
+    EXPECT_EQ(ledger.entryFor("9001")->card, card("c1"));
+
+    ASSERT_EQ(p.recordReported(ledger, first, "sold", 200), CardStoreOutcome::Done);
+    EXPECT_EQ(readFromDisk(discardStorePath(base, "P")), (Records{cards({"s1"})[0], {"c1", "pw-c1", "sold"}}));
+    EXPECT_EQ(ledger.entryFor("9001")->state, LedgerState::Reported);
+    // Reported once only: a second record would sell the card twice.
+    EXPECT_EQ(p.recordReported(ledger, first, "again", 300), CardStoreOutcome::WriteFailed);
+    EXPECT_EQ(readFromDisk(discardStorePath(base, "P")).size(), 2u);
+
+    // The seller's decisions on reserved cards whose orders left the list.
+    LedgerEntry back = orderFor("9002");
+    LedgerEntry kept = orderFor("9003");
+    ASSERT_EQ(p.reserveFirstCard(ledger, back, 400), CardStoreOutcome::Done);
+    ASSERT_EQ(p.reserveFirstCard(ledger, kept, 400), CardStoreOutcome::Done);
+    EXPECT_TRUE(readFromDisk(stockStorePath(base, "P")).empty());
+    ASSERT_EQ(p.returnReserved(ledger, back, 500), CardStoreOutcome::Done);
+    ASSERT_EQ(p.recordReservedAsSold(ledger, kept, "by hand", 500), CardStoreOutcome::Done);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2"}));  // back with its own time
+    EXPECT_EQ(readFromDisk(discardStorePath(base, "P")).back(), (Records::value_type{"c3", "pw-c3", "by hand"}));
+    EXPECT_EQ(ledger.entry(back.id)->state, LedgerState::Returned);
+    EXPECT_EQ(ledger.entry(kept.id)->state, LedgerState::SoldByHand);
+    EXPECT_EQ(p.returnReserved(ledger, kept, 600), CardStoreOutcome::WriteFailed);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2"}));
+}
+
+TEST_F(CardStoreTest, AnIncompleteFirstCardIsNoCardAndStaysFirst) {
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base), {}));
+    fill(stockStorePath(base, "E"), {});
+    fill(discardStorePath(base, "E"), {});
+    LedgerEntry order = orderFor("1");
+    EXPECT_EQ(store("E").reserveFirstCard(ledger, order, 1), CardStoreOutcome::NoCard);
+    fill(stockStorePath(base, "H"), {{"", "pw", "t"}, {"n", "pw", "t"}});
+    fill(discardStorePath(base, "H"), {});
+    EXPECT_EQ(store("H").reserveFirstCard(ledger, order, 1), CardStoreOutcome::NoCard);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "H")).size(), 2u);
+    EXPECT_TRUE(ledger.entries().empty());
+}
+
+TEST_F(CardStoreTest, NoCardLeavesTheStockWithoutItsLedgerOrItsSoldStore) {
+    DeliveryLedger closed;
+    LedgerEntry order = orderFor("9001");
+    EXPECT_EQ(store().reserveFirstCard(closed, order, 1), CardStoreOutcome::Unreachable);
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base), {}));
+    fs::remove(dir.path() / "sp" / "P2.edb");
+    EXPECT_EQ(store().reserveFirstCard(ledger, order, 1), CardStoreOutcome::Unreachable);
     EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c1", "c2", "c3"}));
+    EXPECT_TRUE(ledger.entries().empty());
 }
 
 std::map<std::string, std::string> filesBelow(const fs::path& dir) {
@@ -165,8 +211,11 @@ TEST_F(CardStoreTest, AProductNeverReachesTheStoresOfANameThatDiffersInLetterCas
     fill(stockStorePath(base, "ABC"), cards({"B1", "B2"}));
     fill(discardStorePath(base, "ABC"), cards({"B-sold"}));
     ASSERT_TRUE(store("ABC").reachable());
-    DeliveredOrders orders(db, base);
-    ASSERT_TRUE(orders.open());
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base), {}));
+    LedgerEntry order = orderFor("1");
+    order.id = 1;
+    order.card = card("B1");
     const auto before = filesBelow(dir.path() / "sp");
 
     CardStore abc = store("abc");
@@ -182,12 +231,15 @@ TEST_F(CardStoreTest, AProductNeverReachesTheStoresOfANameThatDiffersInLetterCas
         {"clear", [&] { return abc.clearSold() == CardStoreOutcome::Unreachable; }},
         {"remove", [&] { return abc.removeStockCard(theirs) == CardStoreOutcome::Unreachable; }},
         {"replace", [&] { return abc.replaceStockCard(theirs, card("x")) == CardStoreOutcome::Unreachable; }},
-        {"sell", [&] { return abc.sellFirstCard(theirs, "t", orders, "1") == CardStoreOutcome::Unreachable; }},
+        {"reserve", [&] { return abc.reserveFirstCard(ledger, order, 1) == CardStoreOutcome::Unreachable; }},
+        {"report", [&] { return abc.recordReported(ledger, order, "t", 1) == CardStoreOutcome::Unreachable; }},
+        {"return", [&] { return abc.returnReserved(ledger, order, 1) == CardStoreOutcome::Unreachable; }},
+        {"sold by hand", [&] { return abc.recordReservedAsSold(ledger, order, "t", 1) == CardStoreOutcome::Unreachable; }},
     };
     for (const Step& step : steps) EXPECT_TRUE(step.refused()) << step.name;
     EXPECT_EQ(filesBelow(dir.path() / "sp"), before);
     EXPECT_EQ(store("ABC").stockCards(), asCards(cards({"B1", "B2"})));
-    EXPECT_EQ(orders.holds("1"), false);
+    EXPECT_TRUE(ledger.entries().empty());
 }
 
 } // namespace

@@ -6,10 +6,17 @@ namespace zenvik::test {
 
 FakeDeliveryServer::FakeDeliveryServer() : server_(std::make_unique<httplib::Server>()) {
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         requests_.push_back(recorded(request));
-        response.status = status_;
-        response.set_content("ok", "text/plain");
+        const std::chrono::milliseconds delay = delay_;
+        if (!redirect_.empty()) {
+            response.set_redirect(redirect_);
+        } else {
+            response.status = status_;
+            response.set_content("ok", "text/plain");
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(delay);
     });
     port_ = serveOnLoopback(*server_, thread_);
 }
@@ -17,6 +24,16 @@ FakeDeliveryServer::FakeDeliveryServer() : server_(std::make_unique<httplib::Ser
 FakeDeliveryServer::~FakeDeliveryServer() { stopServing(*server_, thread_); }
 
 Text FakeDeliveryServer::address(const std::string& path) const { return "127.0.0.1:" + std::to_string(port_) + path; }
+
+void FakeDeliveryServer::setRedirect(std::string location) {
+    std::lock_guard lock(mutex_);
+    redirect_ = std::move(location);
+}
+
+void FakeDeliveryServer::setDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delay_ = delay;
+}
 
 void FakeDeliveryServer::setStatus(int status) {
     std::lock_guard lock(mutex_);

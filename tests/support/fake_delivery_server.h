@@ -18,6 +18,10 @@ public:
     Text address(const std::string& path = "/fh.php") const;
 
     void setStatus(int status);
+    // Answers with a redirect to this address instead.
+    void setRedirect(std::string location);
+    // Answers only after this long (the request is recorded at once).
+    void setDelay(std::chrono::milliseconds delay);
     std::vector<RecordedRequest> requests() const;
 
 private:
@@ -26,6 +30,8 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     int status_ = 200;
+    std::string redirect_;
+    std::chrono::milliseconds delay_{0};
     std::vector<RecordedRequest> requests_;
 };
 

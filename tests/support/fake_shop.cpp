@@ -66,7 +66,9 @@ FakeShop::FakeShop() : server_(std::make_unique<httplib::Server>()) {
         record(request);
         std::lock_guard lock(mutex_);
         if (!requiredCookie_.empty() && !carriesCookie(cookie, requiredCookie_)) {
-            response.set_content(text::narrow("<html><body>请登录</body></html>"), kHtml);
+            response.set_content(text::narrow("<html><body><form action=\"/login\">请登录 <input name=\"user\"> "
+                                              "<input type=\"password\" name=\"password\"></form></body></html>"),
+                                 kHtml);
             return;
         }
         if (!setCookie_.empty()) response.set_header("Set-Cookie", setCookie_);

@@ -5,8 +5,10 @@
 
 namespace zenvik::test {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zenvik-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "zenvik-test-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data())) path_ = made;
 }
 

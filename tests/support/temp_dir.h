@@ -12,6 +12,8 @@ namespace zenvik::test {
 class TempDir {
 public:
     TempDir();
+    // Below the given directory instead.
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,315 @@
+#include "store/delivery_ledger.h"
+
+#include "store/sqlite_handle.h"
+#include "store/store_file.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace zenvik {
+
+namespace {
+
+constexpr std::int64_t kApplicationId = 0x5A4E564C;  // "ZNVL"
+constexpr std::int64_t kFormatVersion = 1;
+
+const char* const kCreateSql =
+    "CREATE TABLE entries("
+    " id INTEGER PRIMARY KEY,"
+    " order_number BLOB NOT NULL, consign_id BLOB NOT NULL, product BLOB NOT NULL, buyer BLOB NOT NULL,"
+    " card_number BLOB NOT NULL, card_password BLOB NOT NULL, card_time BLOB NOT NULL,"
+    " state INTEGER NOT NULL,"
+    " reserved_at INTEGER NOT NULL DEFAULT 0, reported_at INTEGER NOT NULL DEFAULT 0,"
+    " consigned_at INTEGER NOT NULL DEFAULT 0, settled_at INTEGER NOT NULL DEFAULT 0,"
+    " attempts INTEGER NOT NULL DEFAULT 0, consign_cycles INTEGER NOT NULL DEFAULT 0,"
+    " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX entries_by_order ON entries(order_number);"
+    "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1);";
+
+const char* const kColumns =
+    "id, order_number, consign_id, product, buyer, card_number, card_password, card_time, state, "
+    "reserved_at, reported_at, consigned_at, settled_at, attempts, consign_cycles, unconfirmed, left_list";
+
+std::string selectSql(const std::string& where) {
+    return std::string("SELECT ") + kColumns + " FROM entries " + where;
+}
+
+LedgerEntry entryAt(sqlite3_stmt* statement) {
+    LedgerEntry entry;
+    int column = 0;
+    entry.id = sqlite::columnInt(statement, column++);
+    for (Text* text : {&entry.orderNumber, &entry.consignId, &entry.product, &entry.buyer, &entry.card.number,
+                       &entry.card.password, &entry.card.time}) {
+        *text = sqlite::columnBlob(statement, column++);
+    }
+    entry.state = static_cast<LedgerState>(sqlite::columnInt(statement, column++));
+    for (std::int64_t* at : {&entry.reservedAt, &entry.reportedAt, &entry.consignedAt, &entry.settledAt}) {
+        *at = sqlite::columnInt(statement, column++);
+    }
+    entry.attempts = static_cast<int>(sqlite::columnInt(statement, column++));
+    entry.consignCycles = static_cast<int>(sqlite::columnInt(statement, column++));
+    entry.unconfirmed = sqlite::columnInt(statement, column++) != 0;
+    entry.leftList = sqlite::columnInt(statement, column++) != 0;
+    return entry;
+}
+
+std::vector<LedgerEntry> allRows(sqlite3_stmt* statement) {
+    std::vector<LedgerEntry> entries;
+    while (sqlite::step(statement) == sqlite::Step::Row) entries.push_back(entryAt(statement));
+    sqlite::reset(statement);
+    return entries;
+}
+
+// Runs SQL with bound values; false when it does not compile or fails.
+bool runBound(sqlite3* db, const std::string& sql, const std::vector<std::int64_t>& numbers) {
+    sqlite::Statement statement = sqlite::prepare(db, sql);
+    if (!statement) return false;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        if (!sqlite::bindInt(statement.get(), static_cast<int>(k + 1), numbers[k])) return false;
+    }
+    return sqlite::run(statement.get()) && sqlite::changes(db) > 0;
+}
+
+// The order numbers of the older record of delivered orders, with nothing
+// when there is no such record.
+std::vector<Text> formerOrders(const Text& formerPath) {
+    std::vector<Text> orders;
+    const std::optional<std::string> utf8 = text::toUtf8(formerPath);
+    if (!utf8) return orders;
+    std::optional<store_file::Contents> former = store_file::load(*utf8);
+    if (!former) return orders;
+    for (const store_file::Row& row : former->rows) {
+        if (!row.fields.empty() && !row.fields[0].empty()) orders.push_back(row.fields[0]);
+    }
+    return orders;
+}
+
+bool writeNewLedger(sqlite3* db, const std::vector<Text>& orders, std::int64_t now) {
+    const std::string header = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
+    if (!store_file::useRollbackJournal(db, "main") || !sqlite::exec(db, header.c_str()) ||
+        !sqlite::exec(db, "BEGIN")) {
+        return false;
+    }
+    bool ok = sqlite::exec(db, kCreateSql);
+    sqlite::Statement insert =
+        ok ? sqlite::prepare(db,
+                             "INSERT INTO entries(order_number, consign_id, product, buyer, card_number, "
+                             "card_password, card_time, state, reported_at) VALUES(?, '', '', '', '', '', '', 1, ?)")
+           : sqlite::Statement{};
+    ok = ok && insert != nullptr;
+    for (std::size_t k = 0; ok && k < orders.size(); ++k) {
+        ok = sqlite::bindBlob(insert.get(), 1, orders[k]) && sqlite::bindInt(insert.get(), 2, now) &&
+             sqlite::run(insert.get());
+    }
+    insert.reset();
+    return sqlite::exec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    const std::string directory = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes the new ledger beside its path and renames it into place, so a
+// ledger file is always whole; readable by its owner only.
+bool createLedger(const std::string& utf8Path, const std::vector<Text>& orders, std::int64_t now) {
+    std::string temporary = utf8Path + ".new-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    bool ok = false;
+    if (sqlite::Connection db = sqlite::openExisting(temporary)) ok = writeNewLedger(db.get(), orders, now);
+    ok = ok && std::rename(temporary.c_str(), utf8Path.c_str()) == 0;
+    if (ok) {
+        syncDirectoryOf(utf8Path);
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        std::filesystem::remove(temporary + "-journal", ignored);
+    }
+    return ok;
+}
+
+} // namespace
+
+struct DeliveryLedger::Impl {
+    sqlite::Connection db;
+    sqlite::Statement byOrder;
+    sqlite::Statement byId;
+    sqlite::Statement open;  // reserved and reported entries
+
+    bool prepare() {
+        byOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state <> 3 ORDER BY id DESC LIMIT 1"), true);
+        byId = sqlite::prepare(db.get(), selectSql("WHERE id = ?"), true);
+        open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1) ORDER BY id"), true);
+        return byOrder && byId && open;
+    }
+
+    std::optional<LedgerEntry> one(sqlite3_stmt* statement) const {
+        std::optional<LedgerEntry> found;
+        if (sqlite::step(statement) == sqlite::Step::Row) found = entryAt(statement);
+        sqlite::reset(statement);
+        return found;
+    }
+
+    // Runs changes as one transaction.
+    bool transaction(const std::function<bool()>& changes) {
+        sqlite3* raw = db.get();
+        if (!sqlite::exec(raw, "BEGIN IMMEDIATE")) return false;
+        const bool ok = changes() && sqlite::exec(raw, "COMMIT");
+        if (!ok && sqlite::inTransaction(raw)) sqlite::exec(raw, "ROLLBACK");
+        return ok;
+    }
+};
+
+DeliveryLedger::DeliveryLedger() : impl_(std::make_unique<Impl>()) {}
+DeliveryLedger::~DeliveryLedger() = default;
+
+bool DeliveryLedger::open(const Text& path, const Text& formerPath) {
+    impl_ = std::make_unique<Impl>();
+    path_.clear();
+    const std::optional<std::string> utf8 = text::toUtf8(path);
+    if (!utf8 || utf8->empty()) return false;
+    std::error_code error;
+    if (!std::filesystem::exists(*utf8, error)) {
+        if (error || !createLedger(*utf8, formerOrders(formerPath), static_cast<std::int64_t>(std::time(nullptr)))) {
+            return false;
+        }
+    }
+    impl_->db = sqlite::openExisting(*utf8);
+    sqlite3* db = impl_->db.get();
+    if (!db || sqlite::queryInt(db, "PRAGMA application_id") != kApplicationId ||
+        sqlite::queryInt(db, "PRAGMA user_version") != kFormatVersion ||
+        !store_file::useRollbackJournal(db, "main") || !impl_->prepare()) {
+        impl_ = std::make_unique<Impl>();
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool DeliveryLedger::isOpen() const { return impl_->db != nullptr; }
+
+std::string DeliveryLedger::lastError() const {
+    return impl_->db ? sqlite3_errmsg(impl_->db.get()) : "the ledger is not open";
+}
+
+std::optional<LedgerEntry> DeliveryLedger::entryFor(const Text& orderNumber) const {
+    if (!isOpen() || !sqlite::bindBlob(impl_->byOrder.get(), 1, orderNumber)) return std::nullopt;
+    return impl_->one(impl_->byOrder.get());
+}
+
+std::optional<LedgerEntry> DeliveryLedger::entry(std::int64_t id) const {
+    if (!isOpen() || !sqlite::bindInt(impl_->byId.get(), 1, id)) return std::nullopt;
+    return impl_->one(impl_->byId.get());
+}
+
+std::vector<LedgerEntry> DeliveryLedger::entries() const {
+    if (!isOpen()) return {};
+    sqlite::Statement all = sqlite::prepare(impl_->db.get(), selectSql("ORDER BY id DESC"));
+    return all ? allRows(all.get()) : std::vector<LedgerEntry>{};
+}
+
+RecordDatabase::AttachedWork DeliveryLedger::reserve(const LedgerEntry& entry, std::int64_t now,
+                                                     std::int64_t* id) const {
+    return [entry, now, id](sqlite3* db, const std::string& schema) {
+        sqlite::Statement insert = sqlite::prepare(
+            db, "INSERT INTO " + schema +
+                    ".entries(order_number, consign_id, product, buyer, card_number, card_password, card_time, "
+                    "state, reserved_at) VALUES(?, ?, ?, ?, ?, ?, ?, 0, ?)");
+        if (!insert) return false;
+        int k = 1;
+        for (const Text* text : {&entry.orderNumber, &entry.consignId, &entry.product, &entry.buyer,
+                                 &entry.card.number, &entry.card.password, &entry.card.time}) {
+            if (!sqlite::bindBlob(insert.get(), k++, *text)) return false;
+        }
+        if (!sqlite::bindInt(insert.get(), k, now) || !sqlite::run(insert.get())) return false;
+        if (id != nullptr) *id = sqlite::lastInsertRowid(db);
+        return true;
+    };
+}
+
+RecordDatabase::AttachedWork DeliveryLedger::report(std::int64_t id, std::int64_t now) const {
+    return [id, now](sqlite3* db, const std::string& schema) {
+        return runBound(db,
+                        "UPDATE " + schema +
+                            ".entries SET state = 1, reported_at = ?, attempts = attempts + 1, left_list = 0 "
+                            "WHERE id = ? AND state = 0",
+                        {now, id});
+    };
+}
+
+RecordDatabase::AttachedWork DeliveryLedger::settle(std::int64_t id, LedgerState state, std::int64_t now) const {
+    return [id, state, now](sqlite3* db, const std::string& schema) {
+        if (state != LedgerState::Returned && state != LedgerState::SoldByHand) return false;
+        return runBound(db, "UPDATE " + schema + ".entries SET state = ?, settled_at = ? WHERE id = ? AND state = 0",
+                        {static_cast<std::int64_t>(state), now, id});
+    };
+}
+
+bool DeliveryLedger::countAttempt(std::int64_t id) {
+    return isOpen() && impl_->transaction([&] {
+        return runBound(impl_->db.get(), "UPDATE entries SET attempts = attempts + 1 WHERE id = ?", {id});
+    });
+}
+
+std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
+    const bool counted = isOpen() && impl_->transaction([&] {
+        return runBound(impl_->db.get(),
+                        "UPDATE entries SET consign_cycles = consign_cycles + 1, "
+                        "unconfirmed = (consign_cycles + 1 >= ?) WHERE id = ? AND state IN (1, 2, 4)",
+                        {kUnconfirmedAfterCycles, id});
+    });
+    if (!counted) return std::nullopt;
+    return entry(id);
+}
+
+std::optional<std::vector<LedgerEntry>> DeliveryLedger::confirm(const std::vector<Text>& listedOrders,
+                                                                std::int64_t now) {
+    if (!isOpen()) return std::nullopt;
+    const std::set<Text> listed(listedOrders.begin(), listedOrders.end());
+    std::vector<LedgerEntry> changed;
+    for (LedgerEntry entry : allRows(impl_->open.get())) {
+        const bool isListed = listed.contains(entry.orderNumber);
+        if (entry.state == LedgerState::Reported && !isListed) {
+            entry.state = LedgerState::Consigned;
+            entry.consignedAt = now;
+        } else if (entry.state == LedgerState::Reserved && entry.leftList == isListed) {
+            entry.leftList = !isListed;
+        } else {
+            continue;
+        }
+        changed.push_back(std::move(entry));
+    }
+    if (changed.empty()) return changed;
+    const bool ok = impl_->transaction([&] {
+        for (const LedgerEntry& entry : changed) {
+            const bool done =
+                entry.state == LedgerState::Consigned
+                    ? runBound(impl_->db.get(), "UPDATE entries SET state = 2, consigned_at = ? WHERE id = ?",
+                               {now, entry.id})
+                    : runBound(impl_->db.get(), "UPDATE entries SET left_list = ? WHERE id = ?",
+                               {entry.leftList ? 1 : 0, entry.id});
+            if (!done) return false;
+        }
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return changed;
+}
+
+} // namespace zenvik

@@ -1,0 +1,102 @@
+#pragma once
+// The delivery ledger: one entry per card handed to an order, with the road
+// it took. A card is reserved for its order (taken from stock in the same
+// transaction), reported to the delivery server (recorded as sold in the
+// same transaction), and confirmed consigned when the shop no longer lists
+// the order. A reserved card whose order left the list waits for the
+// seller, who puts it back into stock or records it as sold. The ledger is
+// one SQLite file; every change is one transaction, so after a crash at any
+// moment it says exactly which card each order got.
+
+#include "store/card.h"
+#include "store/record_database.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zenvik {
+
+enum class LedgerState {
+    Reserved = 0,    // out of stock, kept for its order; not yet answered by the server
+    Reported = 1,    // the server answered; the card is in the sold store
+    Consigned = 2,   // reported, and the shop no longer lists the order
+    Returned = 3,    // reserved, then put back at the head of the stock by the seller
+    SoldByHand = 4,  // reserved, then recorded as sold by the seller
+};
+
+struct LedgerEntry {
+    std::int64_t id = 0;
+    Text orderNumber;
+    Text consignId;
+    Text product;
+    Text buyer;
+    Card card;  // its time is the card's time in stock, so a returned card keeps it
+    LedgerState state = LedgerState::Reserved;
+    // Seconds since the epoch of each state change; 0 while not reached.
+    std::int64_t reservedAt = 0;
+    std::int64_t reportedAt = 0;
+    std::int64_t consignedAt = 0;
+    std::int64_t settledAt = 0;  // returned or sold by hand
+    int attempts = 0;            // delivery requests sent for it
+    int consignCycles = 0;       // consign cycles run since it was reported
+    bool unconfirmed = false;    // still listed after kUnconfirmedAfterCycles cycles
+    bool leftList = false;       // reserved, and its order left the list: the seller decides
+
+    bool needsDecision() const { return state == LedgerState::Reserved && leftList; }
+};
+
+// Consign cycles after which an order that is still listed is called unconfirmed.
+constexpr int kUnconfirmedAfterCycles = 3;
+
+class DeliveryLedger {
+public:
+    DeliveryLedger();
+    ~DeliveryLedger();
+    DeliveryLedger(const DeliveryLedger&) = delete;
+    DeliveryLedger& operator=(const DeliveryLedger&) = delete;
+
+    // Opens the ledger file at path (narrow text), creating it when there is
+    // none; a new ledger takes over the order numbers of the older record of
+    // delivered orders at formerPath, when that exists, as reported entries.
+    // False when the file cannot be opened or made, or is no ledger.
+    bool open(const Text& path, const Text& formerPath);
+    bool isOpen() const;
+    const Text& path() const { return path_; }
+    // SQLite's words for the last failure, for the log.
+    std::string lastError() const;
+
+    // The order's entry that holds its card, if any: the newest one that was
+    // not returned to stock.
+    std::optional<LedgerEntry> entryFor(const Text& orderNumber) const;
+    std::optional<LedgerEntry> entry(std::int64_t id) const;
+    // Every entry, newest first.
+    std::vector<LedgerEntry> entries() const;
+
+    // Work for a store transaction that takes or puts back the card itself
+    // (RecordDatabase::inTransactionWith on this ledger's path):
+    // a new reserved entry (its id is written to *id once the work ran) …
+    RecordDatabase::AttachedWork reserve(const LedgerEntry& entry, std::int64_t now, std::int64_t* id) const;
+    // … a reserved entry reported (its attempt counted) …
+    RecordDatabase::AttachedWork report(std::int64_t id, std::int64_t now) const;
+    // … a reserved entry settled by the seller (Returned or SoldByHand).
+    RecordDatabase::AttachedWork settle(std::int64_t id, LedgerState state, std::int64_t now) const;
+
+    // Changes of the ledger alone, each one transaction.
+    bool countAttempt(std::int64_t id);
+    // Counts one more consign cycle of a reported order that is still
+    // listed; marks it unconfirmed once it reaches kUnconfirmedAfterCycles.
+    // The entry as it is afterwards.
+    std::optional<LedgerEntry> countConsignCycle(std::int64_t id);
+    // With the whole list of the orders the shop lists: reported orders that
+    // left it are consigned; reserved ones that left it wait for the seller,
+    // and stop waiting when they are listed again. The entries it changed.
+    std::optional<std::vector<LedgerEntry>> confirm(const std::vector<Text>& listedOrders, std::int64_t now);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Text path_;
+};
+
+} // namespace zenvik

@@ -1,0 +1,167 @@
+// The delivery ledger on its own: entries, their states and the upgrade from
+// the older record of delivered orders. The moves of cards together with
+// the ledger are tested with the card stores.
+
+#include "store/delivery_ledger.h"
+
+#include "store_test_support.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace zenvik::test {
+namespace {
+
+class Ledger : public StoreTest {
+protected:
+    Ledger() { EXPECT_TRUE(ledger.open(ledgerPath(), path("delivered.edb"))); }
+
+    Text ledgerPath() const { return path("ledger.db"); }
+
+    // A reserved entry for the order, written the way a delivery writes it:
+    // inside a transaction of a store (here an empty one).
+    std::int64_t reserve(const Text& order, const Text& card = "C1") {
+        if (store.empty()) store = makeStore("s.edb");
+        db.selectStore(store);
+        LedgerEntry entry;
+        entry.orderNumber = order;
+        entry.consignId = "9" + order;
+        entry.product = "P";
+        entry.buyer = "buyer";
+        entry.card = {card, "pw-" + card, "t"};
+        std::int64_t id = 0;
+        EXPECT_TRUE(db.inTransactionWith(ledgerPath(), ledger.reserve(entry, 100, &id), [] { return true; }));
+        return id;
+    }
+
+    bool run(const RecordDatabase::AttachedWork& work) {
+        db.selectStore(store);
+        return db.inTransactionWith(ledgerPath(), work, [] { return true; });
+    }
+
+    DeliveryLedger ledger;
+    Text store;
+};
+
+TEST_F(Ledger, AReservedEntryHoldsTheWholeRoadOfItsCard) {
+    const std::int64_t id = reserve("1001");
+    std::optional<LedgerEntry> entry = ledger.entryFor("1001");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, id);
+    EXPECT_EQ(entry->state, LedgerState::Reserved);
+    EXPECT_EQ(entry->consignId, "91001");
+    EXPECT_EQ(entry->card, (Card{"C1", "pw-C1", "t"}));
+    EXPECT_EQ(entry->reservedAt, 100);
+
+    EXPECT_TRUE(ledger.countAttempt(id));
+    EXPECT_TRUE(run(ledger.report(id, 200)));
+    entry = ledger.entry(id);
+    EXPECT_EQ(entry->state, LedgerState::Reported);
+    EXPECT_EQ(entry->reportedAt, 200);
+    EXPECT_EQ(entry->attempts, 2);
+    // Reporting twice is no change: the work fails and its transaction with it.
+    EXPECT_FALSE(run(ledger.report(id, 300)));
+    EXPECT_EQ(ledger.entry(id)->reportedAt, 200);
+    EXPECT_FALSE(ledger.entryFor("1002"));
+}
+
+TEST_F(Ledger, OnlyAReservedEntryIsSettledByTheSeller) {
+    const std::int64_t returned = reserve("1001", "A");
+    const std::int64_t sold = reserve("1002", "B");
+    const std::int64_t reported = reserve("1003", "C");
+    ASSERT_TRUE(run(ledger.report(reported, 150)));
+    EXPECT_TRUE(run(ledger.settle(returned, LedgerState::Returned, 200)));
+    EXPECT_TRUE(run(ledger.settle(sold, LedgerState::SoldByHand, 210)));
+    EXPECT_FALSE(run(ledger.settle(reported, LedgerState::Returned, 220)));
+    EXPECT_FALSE(run(ledger.settle(sold, LedgerState::Returned, 230)));
+    EXPECT_EQ(ledger.entry(returned)->state, LedgerState::Returned);
+    EXPECT_EQ(ledger.entry(sold)->settledAt, 210);
+    // A returned card no longer belongs to its order; a new entry may.
+    EXPECT_FALSE(ledger.entryFor("1001"));
+    const std::int64_t again = reserve("1001", "D");
+    EXPECT_EQ(ledger.entryFor("1001")->id, again);
+    EXPECT_EQ(ledger.entries().size(), 4u);
+    EXPECT_EQ(ledger.entries().front().id, again);  // newest first
+}
+
+TEST_F(Ledger, AListingConfirmsReportedOrdersAndFlagsReservedOnesThatLeft) {
+    const std::int64_t reported = reserve("1001", "A");
+    const std::int64_t stillListed = reserve("1002", "B");
+    const std::int64_t reserved = reserve("1003", "C");
+    ASSERT_TRUE(run(ledger.report(reported, 150)));
+    ASSERT_TRUE(run(ledger.report(stillListed, 150)));
+
+    auto changed = ledger.confirm({"1002", "1003"}, 500);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->size(), 1u);
+    EXPECT_EQ(ledger.entry(reported)->state, LedgerState::Consigned);
+    EXPECT_EQ(ledger.entry(reported)->consignedAt, 500);
+    EXPECT_EQ(ledger.entry(stillListed)->state, LedgerState::Reported);
+    EXPECT_FALSE(ledger.entry(reserved)->needsDecision());
+
+    changed = ledger.confirm({"1002"}, 600);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->size(), 1u);
+    EXPECT_TRUE(ledger.entry(reserved)->needsDecision());
+    // Listed again: it waits for the seller no more.
+    ASSERT_TRUE(ledger.confirm({"1002", "1003"}, 700));
+    EXPECT_FALSE(ledger.entry(reserved)->needsDecision());
+    EXPECT_EQ(ledger.confirm({"1002", "1003"}, 800)->size(), 0u);
+}
+
+TEST_F(Ledger, AnOrderStillListedAfterThreeConsignCyclesIsUnconfirmed) {
+    const std::int64_t id = reserve("1001");
+    EXPECT_FALSE(ledger.countConsignCycle(id));  // a reserved card has no consign cycles
+    ASSERT_TRUE(run(ledger.report(id, 150)));
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        const std::optional<LedgerEntry> entry = ledger.countConsignCycle(id);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->consignCycles, cycle);
+        EXPECT_EQ(entry->unconfirmed, cycle >= kUnconfirmedAfterCycles) << cycle;
+    }
+}
+
+TEST_F(Ledger, ANewLedgerTakesOverTheDeliveredOrdersAndIsTheOwnersOnly) {
+    const Text former = path("old/delivered.edb");
+    std::filesystem::create_directories(dir.path() / "old");
+    ASSERT_TRUE(db.createStore(former, {FieldSpec{text::narrow("订单编号")}, FieldSpec{text::narrow("时间")}}));
+    ASSERT_TRUE(db.openStore(former));
+    for (const char* order : {"3001", "3002"}) ASSERT_TRUE(db.addRecord({order, "t"}));
+    const auto formerBytes = std::filesystem::file_size(dir.path() / "old/delivered.edb");
+
+    DeliveryLedger upgraded;
+    ASSERT_TRUE(upgraded.open(path("old/ledger.db"), former));
+    for (const char* order : {"3001", "3002"}) {
+        const std::optional<LedgerEntry> entry = upgraded.entryFor(order);
+        ASSERT_TRUE(entry) << order;
+        EXPECT_EQ(entry->state, LedgerState::Reported);
+        EXPECT_TRUE(entry->card.number.empty());
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "old/delivered.edb"), formerBytes);
+    struct stat status {};
+    ASSERT_EQ(::stat((dir.path() / "old/ledger.db").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    // Taken over once: opened again, the ledger keeps what it has.
+    ASSERT_TRUE(db.selectStore(former));
+    ASSERT_TRUE(db.addRecord({"3003", "t"}));
+    DeliveryLedger reopened;
+    ASSERT_TRUE(reopened.open(path("old/ledger.db"), former));
+    EXPECT_FALSE(reopened.entryFor("3003"));
+    EXPECT_EQ(reopened.entries().size(), 2u);
+}
+
+TEST_F(Ledger, AFileThatIsNoLedgerIsNeitherOpenedNorChanged) {
+    const Text other = makeStore("other.edb", cards({"A"}));
+    const auto bytes = std::filesystem::file_size(dir.path() / "other.edb");
+    DeliveryLedger wrong;
+    EXPECT_FALSE(wrong.open(other, {}));
+    EXPECT_FALSE(wrong.isOpen());
+    EXPECT_FALSE(wrong.entryFor("1"));
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "other.edb"), bytes);
+    EXPECT_FALSE(wrong.open(path("no/such/dir/ledger.db"), {}));
+}
+
+} // namespace
+} // namespace zenvik::test
