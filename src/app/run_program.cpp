@@ -1,6 +1,8 @@
 #include "app/run_program.h"
 
 #include "app/main_window.h"
+#include "app/server_address_file.h"
+#include "delivery/delivered_orders.h"
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
 #include "qt/browser_profile.h"
@@ -9,6 +11,8 @@
 #include "qt/qt_text.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_window_system.h"
+#include "store/backup_schedule.h"
+#include "store/crash_leftovers.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>
@@ -37,12 +41,18 @@ int runProgram(int argc, char** argv) {
     pageAutomation.create();
 
     ProgramSettings settings = defaultSettings(programDirectory());
+    // Before any store is opened, so that SQLite finds only the journals it needs.
+    removeCrashLeftovers(settings.baseDirectory, {serverAddressTemporaryName()});
     RecordDatabase db;
     QtDialogs dialogs;
     QtTimerFactory timers;
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(settings.baseDirectory);
     ProfileCookieJar cookies(profile.get());
     CurlHttpClient http(&cookies);
+
+    // Backed up besides the catalogue and the products' stores, when present.
+    backup::BackupSchedule backups(settings.baseDirectory, {deliveredStorePath({}), "ledger.db"}, timers);
+    backups.start();
 
     int exitCode = 0;
     {
