@@ -301,12 +301,12 @@ void StoreBackup::publish() {
         if (it->is_directory(error)) synced = syncPath(it->path(), true) && synced;
     }
     if (error || !synced) return fail("cannot sync " + temporary_.string());
-    const fs::path final = root_ / name_;
-    fs::rename(temporary_, final, error);
+    const fs::path destination = root_ / name_;
+    fs::rename(temporary_, destination, error);
     if (error) return fail("cannot rename " + temporary_.string() + ": " + error.message());
     temporary_.clear();
     syncPath(root_, true);
-    published_ = final;
+    published_ = destination;
     std::string summary = "backup: " + std::string(kDirectory) + "/" + name_ + " written, " +
                           std::to_string(copied_.size()) + " files";
     if (!failed_.empty()) summary += ", " + std::to_string(failed_.size()) + " could not be copied";

@@ -26,11 +26,12 @@ using backup::StoreBackup;
 constexpr std::time_t kNow = 1786000000;
 const std::vector<Text> kRecordFiles = {"delivered.edb", "ledger.db"};
 
-// A plain SQLite file standing for the delivery ledger.
+// A plain SQLite file standing for the delivery ledger, in WAL mode, which a
+// ledger may choose.
 void makeLedger(const fs::path& path, int rows) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    std::string sql = "CREATE TABLE entries(id INTEGER PRIMARY KEY, card TEXT);";
+    std::string sql = "PRAGMA journal_mode = WAL; CREATE TABLE entries(id INTEGER PRIMARY KEY, card TEXT);";
     for (int i = 0; i < rows; ++i) sql += "INSERT INTO entries(card) VALUES('card-" + std::to_string(i) + "');";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
