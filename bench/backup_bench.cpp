@@ -2,7 +2,8 @@
 // stores hold 100 000 cards each: the longest single slice, which is how
 // long the window's thread (and a delivery) can be held up at a time.
 
-#include "store/product_catalogue.h"
+#include "store/record_database.h"
+#include "store/store_paths.h"
 #include "store/store_backup.h"
 #include "temp_dir.h"
 

@@ -4,7 +4,8 @@
 #include "cards/card_window.h"
 #include "fake_dialogs.h"
 #include "manual_clock.h"
-#include "store/product_catalogue.h"
+#include "store/card_store.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <QApplication>
@@ -48,6 +49,17 @@ std::vector<Card> numberedCards(int count) {
     return cards;
 }
 
+// The store at path holding the cards, written straight through the engine.
+void fillStore(RecordDatabase& db, const Text& path, const std::vector<Card>& cards) {
+    db.selectStore(path);
+    db.inTransaction([&] {
+        for (const Card& card : cards) {
+            if (!db.addRecord({card.number, card.password, "t"})) return false;
+        }
+        return true;
+    });
+}
+
 QString typedLines(int count) {
     QString typed;
     for (int i = 0; i < count; ++i) {
@@ -58,8 +70,8 @@ QString typedLines(int count) {
 
 void BM_FillGrids(benchmark::State& state) {
     Shop shop;
-    storeCards(shop.db, shop.stock(), numberedCards(kCards));
-    storeCards(shop.db, shop.discard(), numberedCards(kCards / 10));
+    fillStore(shop.db, shop.stock(), numberedCards(kCards));
+    fillStore(shop.db, shop.discard(), numberedCards(kCards / 10));
     CardWindow window(shop.settings, shop.db, shop.dialogs, shop.clock);
     window.show();
     window.findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(0);
@@ -98,7 +110,7 @@ void BM_ParseAndStore(benchmark::State& state) {
         shop.db.selectStore(shop.stock());
         shop.db.clearStore();
         state.ResumeTiming();
-        storeCards(shop.db, shop.stock(), parseCardLines(typed).cards);
+        CardStore(shop.db, shop.dir.base(), shop.product).addToStock(parseCardLines(typed).cards, text::timeStampNow());
     }
 }
 BENCHMARK(BM_ParseAndStore)->Unit(benchmark::kMillisecond);

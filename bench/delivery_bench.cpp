@@ -8,7 +8,7 @@
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "manual_clock.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -35,15 +35,18 @@ const Text& largePage() {
     return page;
 }
 
-void BM_ExtractOrder(benchmark::State& state) {
-    const Text& page = largePage();
+// The whole reading of a poll: the page judged, its orders listed and the
+// first order's values cut from its block.
+void BM_ReadOrderList(benchmark::State& state) {
+    HttpResult result;
+    result.response = HttpResponse{200, largePage(), "http://" + kHost + "/user/order_list_new.htm"};
     for (auto _ : state) {
-        auto fields = extractOrder(page, kHost);
-        benchmark::DoNotOptimize(fields);
+        auto page = readOrderList(result, kHost);
+        benchmark::DoNotOptimize(page);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largePage().size()));
 }
-BENCHMARK(BM_ExtractOrder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadOrderList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The floor: the same eight markers found by memmem, without regard to
 // where a character begins.

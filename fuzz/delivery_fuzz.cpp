@@ -33,11 +33,16 @@ void checkTrimmed(const zenvik::Text& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const auto fields = zenvik::extractOrder(input, "wuliu.example.com");
+    zenvik::HttpResult result;
+    result.response = zenvik::HttpResponse{200, std::string(input), "http://wuliu.example.com/user/order_list_new.htm"};
+    const auto page = zenvik::readOrderList(result, "wuliu.example.com");
+    const auto& fields = page.first;
     for (const auto* value : {&fields.orderNumber, &fields.productTitle, &fields.buyerNick, &fields.consignId}) {
         checkTrimmed(*value);
-        check(value->size() <= size);
+        check(value->size() <= zenvik::kMaxOrderValueBytes);
+        check(page.outcome == zenvik::PollOutcome::OrdersWaiting || value->empty());
     }
+    check(page.pageText.size() <= size);
 
     // The first two bytes as markers, the rest as the page.
     if (size >= 2) {

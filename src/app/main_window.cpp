@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/catalogue_actions.h"
 #include "app/directory_paths.h"
 #include "app/server_address_file.h"
 #include "app/tray_icon.h"
@@ -9,7 +10,8 @@
 #include "qt/qt_window_system.h"
 #include "qt/integer_edit.h"
 #include "qt/qt_text.h"
-#include "store/product_catalogue.h"
+#include "store/catalogue.h"
+#include "store/store_paths.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -181,18 +183,17 @@ void MainWindow::initMainWindow() {
     connect(tray_, &TrayIcon::exitChosen, this, &MainWindow::close);
     tray_->show();
 
-    db_.openStore(cataloguePath(settings_.baseDirectory));
-    db_.selectStore("sp");
+    Catalogue(db_, settings_.baseDirectory).open();
     fillProductList();
 
     serverAddressEdit_->setText(toQString(readServerAddress(settings_.baseDirectory)));
 
-    Text storesDirectory = settings_.baseDirectory + "sp/";
-    if (!isDirectoryWritable(storesDirectory)) makeDirectoryPath(storesDirectory);
+    Text stores = storesDirectory(settings_.baseDirectory);
+    if (!isDirectoryWritable(stores)) makeDirectoryPath(stores);
 }
 
 void MainWindow::fillProductList() {
-    productNames_ = productNames(db_);
+    productNames_ = Catalogue(db_, settings_.baseDirectory).names();
     productList_->clear();
     for (const Text& name : productNames_) productList_->addItem(toQString(name));
 }

@@ -2,7 +2,6 @@
 
 #include "app/main_window.h"
 #include "app/server_address_file.h"
-#include "delivery/delivered_orders.h"
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
 #include "qt/browser_profile.h"
@@ -13,6 +12,7 @@
 #include "qt/qt_window_system.h"
 #include "store/backup_schedule.h"
 #include "store/crash_leftovers.h"
+#include "store/store_paths.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>

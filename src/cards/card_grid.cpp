@@ -83,9 +83,9 @@ void CardGrid::setUpHeaders() {
     setColumnHidden(0, true);
 }
 
-void CardGrid::fill(RecordDatabase& db, const Text& storePath, bool keepCurrentRow) {
+void CardGrid::fill(std::vector<Card> cards, bool keepCurrentRow) {
     const QModelIndex before = currentIndex();
-    model_.fill(db, storePath);
+    model_.fill(std::move(cards));
     if (keepCurrentRow && before.isValid()) makeCurrent(before.row(), before.column());
 }
 

@@ -23,10 +23,10 @@ public:
     CardGridModel& cards() { return model_; }
     const CardGridModel& cards() const { return model_; }
 
-    // Fills the grid from the open store at storePath; the grid has no
-    // current cell afterwards. keepCurrentRow keeps the row of the current
-    // cell when that row still exists.
-    void fill(RecordDatabase& db, const Text& storePath, bool keepCurrentRow = false);
+    // Shows the cards; the grid has no current cell afterwards.
+    // keepCurrentRow keeps the row of the current cell when that row still
+    // exists.
+    void fill(std::vector<Card> cards, bool keepCurrentRow = false);
 
     bool hasCurrentCell() const { return currentIndex().isValid(); }
     // Makes (row, column) current and scrolls to it; false, leaving the grid

@@ -21,26 +21,9 @@ const Text& field(const Card& card, int column) {
 CardGridModel::CardGridModel(QColor headerColour, QObject* parent)
     : QAbstractTableModel(parent), headerColour_(headerColour) {}
 
-bool CardGridModel::fill(RecordDatabase& db, const Text& storePath) {
+void CardGridModel::fill(std::vector<Card> cards) {
     beginResetModel();
-    cards_.clear();
-    const bool selected = db.selectStore(storePath);
-    if (selected) {
-        db.goFirst();
-        const std::size_t n = db.recordCount();
-        cards_.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            cards_.push_back(Card{db.readField(1), db.readField(2), db.readField(3)});
-            db.skipRecord();
-        }
-    }
-    endResetModel();
-    return selected;
-}
-
-void CardGridModel::clear() {
-    beginResetModel();
-    cards_.clear();
+    cards_ = std::move(cards);
     endResetModel();
 }
 

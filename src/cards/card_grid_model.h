@@ -4,8 +4,7 @@
 // cells. The records are read once per fill into memory, so painting and
 // scrolling never touch the store and a store of 100 000 cards stays quick.
 
-#include "cards/card.h"
-#include "store/record_database.h"
+#include "store/card.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -18,12 +17,8 @@ class CardGridModel : public QAbstractTableModel {
 public:
     CardGridModel(QColor headerColour, QObject* parent = nullptr);
 
-    // Reads every record of the open store at storePath (selected first,
-    // since another handler may have left another store current). A store
-    // that is not open leaves only the header row. False in that case.
-    bool fill(RecordDatabase& db, const Text& storePath);
-    // Only the header row.
-    void clear();
+    // The header row and a row for each card.
+    void fill(std::vector<Card> cards);
 
     // The card of row 1..n.
     const Card& card(int row) const { return cards_[static_cast<std::size_t>(row - 1)]; }

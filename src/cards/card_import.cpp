@@ -26,16 +26,6 @@ ParsedCards parseCardLines(const Text& text) {
     return parsed;
 }
 
-bool storeCards(RecordDatabase& db, const Text& stockPath, const std::vector<Card>& cards) {
-    if (!db.selectStore(stockPath)) return false;
-    return db.inTransaction([&] {
-        for (const Card& card : cards) {
-            if (!db.addRecord({card.number, card.password, text::timeStampNow()})) return false;
-        }
-        return true;
-    });
-}
-
 std::string importReport(std::size_t stored, const std::vector<std::size_t>& skippedLines) {
     std::string report = "已入库 " + std::to_string(stored) + " 张卡密";
     if (skippedLines.empty()) return report;

@@ -1,8 +1,7 @@
 #pragma once
 // Card import: the seller's lines "卡号 密码" turned into StockStore records.
 
-#include "cards/card.h"
-#include "store/record_database.h"
+#include "store/card.h"
 
 #include <cstddef>
 #include <vector>
@@ -19,11 +18,6 @@ struct ParsedCards {
 // stored, such a record would sit at the head of the queue and every later
 // delivery would take it for an empty (sold-out) stock.
 ParsedCards parseCardLines(const Text& text);
-
-// Appends the cards, each stamped with the time now, to the store at
-// stockPath, all in one transaction. False, with nothing stored, when that
-// store is not open or a write fails.
-bool storeCards(RecordDatabase& db, const Text& stockPath, const std::vector<Card>& cards);
 
 // What the seller is told after an import (UTF-8).
 std::string importReport(std::size_t stored, const std::vector<std::size_t>& skippedLines);

@@ -5,7 +5,7 @@
 #include "cards/refresh_period.h"
 #include "qt/integer_edit.h"
 #include "qt/qt_text.h"
-#include "store/product_catalogue.h"
+#include "store/catalogue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +29,7 @@ constexpr int kClientHeight = 464;
 constexpr int kFontPixelSize = 12;
 
 const char* const kNoProduct = "请先在商品列表中选择商品";
+const char* const kStoresUnreachable = "该商品的卡密库无法打开";
 
 // A wait cursor while a long store operation runs.
 class BusyCursor {
@@ -144,7 +145,7 @@ void CardWindow::connectEvents() {
 }
 
 void CardWindow::fillProductCombo() {
-    products_ = productNames(db_);
+    products_ = Catalogue(db_, baseDirectory_).names();
     productCombo_->clear();
     for (const Text& product : products_) productCombo_->addItem(toQString(product));
     productCombo_->setCurrentIndex(-1);
@@ -159,22 +160,32 @@ std::optional<Text> CardWindow::selectedProduct() const {
 
 void CardWindow::selectProduct(int index) {
     if (index < 0 || index >= static_cast<int>(products_.size())) return;
-    const Text& product = products_[static_cast<std::size_t>(index)];
-    // Either call fails harmlessly when the store is open already.
-    db_.openStore(stockStorePath(baseDirectory_, product));
-    db_.openStore(discardStorePath(baseDirectory_, product));
+    // Selecting a product opens its stores. When they cannot be reached (a
+    // file is missing, or another product's name differs from this one's
+    // only in letter case and its stores were opened first), the grids show
+    // only their headers and the seller is told why.
+    const bool reached = storesOf(products_[static_cast<std::size_t>(index)]).reachable();
     reloadGrids();
+    if (!reached) tell(kStoresUnreachable);
+}
+
+CardStore CardWindow::storesOf(const Text& product) const {
+    return CardStore(db_, baseDirectory_, product);
 }
 
 void CardWindow::reload(bool keepCurrentRows) {
     BusyCursor busy;
-    const std::optional<Text> product = selectedProduct();
-    // Without a product the empty path selects no store and the grids keep
-    // only their header rows.
-    const Text stock = product ? stockStorePath(baseDirectory_, *product) : Text();
-    const Text discard = product ? discardStorePath(baseDirectory_, *product) : Text();
-    stockGrid_->fill(db_, stock, keepCurrentRows);
-    discardGrid_->fill(db_, discard, keepCurrentRows);
+    // Without a product, or with a store that cannot be reached, a grid keeps
+    // only its header row.
+    std::vector<Card> stock;
+    std::vector<Card> sold;
+    if (const std::optional<Text> product = selectedProduct()) {
+        CardStore stores = storesOf(*product);
+        stock = stores.stockCards().value_or(std::vector<Card>{});
+        sold = stores.soldCards().value_or(std::vector<Card>{});
+    }
+    stockGrid_->fill(std::move(stock), keepCurrentRows);
+    discardGrid_->fill(std::move(sold), keepCurrentRows);
 }
 
 void CardWindow::reloadGrids() {
@@ -207,7 +218,7 @@ void CardWindow::done(int result) {
 void CardWindow::importCards() {
     const std::optional<Text> product = selectedProduct();
     if (!product) {
-        dialogs_.inform(text::narrow(kNoProduct));
+        tell(kNoProduct);
         return;
     }
     // The edit box ends its lines with "\n"; the stored form of the text
@@ -216,14 +227,14 @@ void CardWindow::importCards() {
     typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     const std::optional<Text> narrowText = toNarrow(typed);
     if (!narrowText) {
-        dialogs_.inform(text::narrow("卡密中有无法保存的字符，没有入库任何卡密"));
+        tell("卡密中有无法保存的字符，没有入库任何卡密");
         return;
     }
     const ParsedCards parsed = parseCardLines(*narrowText);
     if (!parsed.cards.empty()) {
         BusyCursor busy;
-        if (!storeCards(db_, stockStorePath(baseDirectory_, *product), parsed.cards)) {
-            dialogs_.inform(text::narrow("入库失败，没有入库任何卡密"));
+        if (storesOf(*product).addToStock(parsed.cards, text::timeStampNow()) != CardStoreOutcome::Done) {
+            tell("入库失败，没有入库任何卡密");
             return;
         }
     }
@@ -234,11 +245,11 @@ void CardWindow::importCards() {
 void CardWindow::clearSoldCards() {
     const std::optional<Text> product = selectedProduct();
     if (!product) {
-        dialogs_.inform(text::narrow(kNoProduct));
+        tell(kNoProduct);
         return;
     }
-    const bool cleared = db_.selectStore(discardStorePath(baseDirectory_, *product)) && db_.clearStore();
-    dialogs_.inform(text::narrow(cleared ? "清空成功" : "清空失败"));
+    const bool cleared = storesOf(*product).clearSold() == CardStoreOutcome::Done;
+    tell(cleared ? "清空成功" : "清空失败");
     reloadGrids();
 }
 
@@ -246,16 +257,27 @@ std::optional<CardWindow::StockCard> CardWindow::currentStockCard() const {
     const std::optional<Text> product = selectedProduct();
     const QModelIndex cell = stockGrid_->currentIndex();
     if (!product || !cell.isValid() || cell.row() < 1) return std::nullopt;
-    return StockCard{stockStorePath(baseDirectory_, *product), stockGrid_->cards().card(cell.row())};
+    return StockCard{*product, stockGrid_->cards().card(cell.row())};
 }
 
-bool CardWindow::findCard(const Text& storePath, const Card& card) {
-    if (!db_.selectStore(storePath)) return false;
-    db_.goFirst();
-    return db_.findRecord([&] {
-        return db_.readField(1) == card.number && db_.readField(2) == card.password &&
-               db_.readField(3) == card.time;
-    });
+void CardWindow::tell(const char* utf8) {
+    dialogs_.inform(text::narrow(utf8));
+}
+
+void CardWindow::tellFailure(CardStoreOutcome outcome, const char* writeFailed) {
+    switch (outcome) {
+    case CardStoreOutcome::Done:
+        return;
+    case CardStoreOutcome::Unreachable:
+        tell(kStoresUnreachable);
+        return;
+    case CardStoreOutcome::NoSuchCard:
+        tell("这张卡密已不在卡密库中");
+        return;
+    case CardStoreOutcome::WriteFailed:
+        tell(writeFailed);
+        return;
+    }
 }
 
 void CardWindow::deleteStockCard() {
@@ -265,12 +287,8 @@ void CardWindow::deleteStockCard() {
                           text::narrow("\n密码：") + chosen->card.password;
     if (!dialogs_.askYesNo(question)) return;
     // The question ran a nested loop in which a delivery may have taken
-    // cards, so the card is looked up by its contents, not by its row.
-    if (!findCard(chosen->storePath, chosen->card)) {
-        dialogs_.inform(text::narrow("这张卡密已不在卡密库中"));
-    } else if (!(db_.deleteRecord() && db_.purgeDeleted())) {
-        dialogs_.inform(text::narrow("删除失败"));
-    }
+    // cards; the store finds the card by its texts, not by its row.
+    tellFailure(storesOf(chosen->product).removeStockCard(chosen->card), "删除失败");
     refresh();
 }
 
@@ -283,19 +301,16 @@ void CardWindow::editStockCard() {
     const std::optional<Text> number = toNarrow(edited->number);
     const std::optional<Text> password = toNarrow(edited->password);
     if (!number || !password) {
-        dialogs_.inform(text::narrow("卡号或密码中有无法保存的字符，没有修改"));
+        tell("卡号或密码中有无法保存的字符，没有修改");
         return;
     }
     // An empty field would make deliveries take the stock for sold out.
     if (number->empty() || password->empty()) {
-        dialogs_.inform(text::narrow("卡号和密码都不能为空，没有修改"));
+        tell("卡号和密码都不能为空，没有修改");
         return;
     }
-    if (!findCard(chosen->storePath, chosen->card)) {
-        dialogs_.inform(text::narrow("这张卡密已不在卡密库中"));
-    } else if (!db_.updateRecord({*number, *password, chosen->card.time})) {
-        dialogs_.inform(text::narrow("修改失败"));
-    }
+    const Card replacement{*number, *password, chosen->card.time};
+    tellFailure(storesOf(chosen->product).replaceStockCard(chosen->card, replacement), "修改失败");
     refresh();
 }
 

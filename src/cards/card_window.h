@@ -1,16 +1,17 @@
 #pragma once
 // CardWindow "卡密管理平台": one product's unsold cards (StockGrid) and sold
 // cards (DiscardGrid), card import, clearing the sold cards and an
-// auto-refresh timer. It reads and writes the stores only through
-// RecordDatabase, and selects the selected product's store by its full path
-// in every handler, since a delivery may change the current store between two
-// events of this window.
+// auto-refresh timer. It reaches the stores only through the catalogue and
+// the selected product's CardStore, afresh in every handler, since a delivery
+// may take cards or change the current store between two events of this
+// window. The window keeps no store state of its own.
 
-#include "cards/card.h"
 #include "cards/card_edit_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
+#include "store/card.h"
+#include "store/card_store.h"
 #include "store/record_database.h"
 
 #include <QDialog>
@@ -71,15 +72,16 @@ private:
     void fillProductCombo();
     void reload(bool keepCurrentRows);
     void followScrollBar(CardGrid* grid, QScrollBar* bar, int position);
-    // The unsold card at StockGrid's current cell, with its store's path.
+    CardStore storesOf(const Text& product) const;
+    // The unsold card at StockGrid's current cell, with its product.
     struct StockCard {
-        Text storePath;
+        Text product;
         Card card;
     };
     std::optional<StockCard> currentStockCard() const;
-    // Makes the record equal to card the current record of the store at
-    // storePath; false when the store is not open or holds no such card.
-    bool findCard(const Text& storePath, const Card& card);
+    void tell(const char* utf8);
+    // Says why a change of an unsold card did not happen; nothing on Done.
+    void tellFailure(CardStoreOutcome outcome, const char* writeFailed);
 
     Text baseDirectory_;
     RecordDatabase& db_;

@@ -3,7 +3,8 @@
 #include "cards/card_window.h"
 #include "qt/qt_dialogs.h"
 #include "qt/qt_timer.h"
-#include "store/product_catalogue.h"
+#include "store/card_store.h"
+#include "store/catalogue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,13 +15,34 @@
 
 namespace {
 
+using zenvik::Card;
 using zenvik::Text;
 using zenvik::text::narrow;
 
-void addStore(zenvik::RecordDatabase& db, const Text& path, const std::vector<zenvik::Card>& cards) {
-    db.createStore(path, zenvik::cardFields());
-    db.openStore(path);
-    for (const zenvik::Card& card : cards) db.addRecord({card.number, card.password, card.time});
+// The product's cards as the program leaves them: imported at their times,
+// and the first ones sold at theirs.
+bool stockAndSell(zenvik::RecordDatabase& db, const Text& base, const Text& product) {
+    zenvik::CardStore stores(db, base, product);
+    const std::vector<std::pair<Card, Text>> sold = {
+        {{"QQ20140315098", "Gh4jK8lP1o", {}}, narrow("2014年3月16日10时21分3秒")},
+        {{"QQ20140315099", "Wq2eR6tY9u", {}}, narrow("2014年3月16日14时2分")}};
+    const std::vector<std::pair<std::vector<Card>, Text>> imports = {
+        {{sold[0].first, sold[1].first}, narrow("2014年3月15日")},
+        {{{"QQ20140316001", "7Hk2mP9qRt", {}}, {"QQ20140316002", "Zx81nL4wQe", {}}}, narrow("2014年3月16日9时5分7秒")},
+        {{{"QQ20140316003", "pB6tY3uJ0s", {}}}, narrow("2014年3月16日9时5分")},
+        {{{"QQ20140317004", "cV5bN7mK2d", {}}}, narrow("2014年3月17日")}};
+    for (const auto& [cards, time] : imports) {
+        if (stores.addToStock(cards, time) != zenvik::CardStoreOutcome::Done) return false;
+    }
+    zenvik::DeliveredOrders orders(db, base);
+    int order = 3021001;
+    for (const auto& [card, time] : sold) {
+        const std::optional<Card> first = stores.firstStockCard();
+        if (!first || stores.sellFirstCard(*first, time, orders, std::to_string(order++)) !=
+                          zenvik::CardStoreOutcome::Done)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -37,21 +59,13 @@ int main(int argc, char** argv) {
     QDir(directory.path()).mkdir(QStringLiteral("sp"));
 
     zenvik::RecordDatabase db;
-    const Text catalogue = zenvik::cataloguePath(base);
-    db.createStore(catalogue, zenvik::catalogueFields());
-    db.openStore(catalogue);
+    zenvik::Catalogue catalogue(db, base);
     const std::vector<Text> products = {narrow("腾讯QQ会员一个月"), narrow("网易一卡通50元")};
-    for (const Text& product : products) db.addRecord({product});
-
-    const Text& product = products.front();
-    addStore(db, zenvik::stockStorePath(base, product),
-             {{"QQ20140316001", "7Hk2mP9qRt", narrow("2014年3月16日9时5分7秒")},
-              {"QQ20140316002", "Zx81nL4wQe", narrow("2014年3月16日9时5分7秒")},
-              {"QQ20140316003", "pB6tY3uJ0s", narrow("2014年3月16日9时5分")},
-              {"QQ20140317004", "cV5bN7mK2d", narrow("2014年3月17日")}});
-    addStore(db, zenvik::discardStorePath(base, product),
-             {{"QQ20140315098", "Gh4jK8lP1o", narrow("2014年3月16日10时21分3秒")},
-              {"QQ20140315099", "Wq2eR6tY9u", narrow("2014年3月16日14时2分")}});
+    if (!catalogue.create() || !catalogue.open()) return 1;
+    for (const Text& product : products) {
+        if (catalogue.add(product).outcome != zenvik::AddOutcome::Added) return 1;
+    }
+    if (!stockAndSell(db, base, products.front())) return 1;
 
     zenvik::ProgramSettings settings;
     settings.baseDirectory = base;

@@ -1,10 +1,10 @@
 #include "delivery/delivery_loop.h"
 
-#include "delivery/delivered_orders.h"
 #include "delivery/order_page.h"
 #include "delivery/percent_encode.h"
-#include "delivery/store_access.h"
-#include "store/product_catalogue.h"
+#include "store/card_store.h"
+#include "store/catalogue.h"
+#include "store/delivered_orders.h"
 
 namespace zenvik {
 
@@ -22,11 +22,6 @@ const Text& tradeCaption() {
     static const Text caption = text::narrow("有一笔交易正在处理");
     return caption;
 }
-
-struct Card {
-    Text number;
-    Text password;
-};
 
 Text deliveryRequestUrl(const Text& serverAddress, const OrderSnapshot& order, const Card& card) {
     return "http://" + serverAddress + "?name=" + percentEncode(order.buyerNick) +
@@ -61,27 +56,19 @@ void DeliveryLoop::pollOrderList() {
     // open; running those ticks would pile the boxes up.
     if (informing_) return;
 
-    const auto response = http_.get(orderListUrl(settings_));
-    snapshot_.pageText = response ? text::upToFirstZero(response->body) : Text();
-    OrderFields order = extractOrder(snapshot_.pageText, settings_.shopHost);
-    snapshot_.orderNumber = std::move(order.orderNumber);
-    snapshot_.productTitle = std::move(order.productTitle);
-    snapshot_.buyerNick = std::move(order.buyerNick);
-    snapshot_.consignId = std::move(order.consignId);
-    if (snapshot_.orderNumber.empty() || snapshot_.productTitle.empty() || snapshot_.buyerNick.empty() ||
-        snapshot_.consignId.empty()) {
+    OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
+    snapshot_.pageText = std::move(page.pageText);
+    snapshot_.orderNumber = std::move(page.first.orderNumber);
+    snapshot_.productTitle = std::move(page.first.productTitle);
+    snapshot_.buyerNick = std::move(page.first.buyerNick);
+    snapshot_.consignId = std::move(page.first.consignId);
+    if (page.outcome != PollOutcome::OrdersWaiting || snapshot_.consignId.empty()) {
         view_.setTradeStatus(noTradeCaption());
         return;
     }
 
-    const Text catalogue = cataloguePath(settings_.baseDirectory);
-    db_.openStore(catalogue);
-    bool found = false;
-    if (db_.selectStore(catalogue)) {
-        db_.goFirst();
-        found = db_.findRecord([&] { return db_.readField(1) == snapshot_.productTitle; });
-    }
-    if (!found) {
+    Catalogue catalogue(db_, settings_.baseDirectory);
+    if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
         inform(text::narrow("当前有一笔非自动发货的订单需要处理，请手动处理"));
         return;
     }
@@ -89,13 +76,12 @@ void DeliveryLoop::pollOrderList() {
 }
 
 Text DeliveryLoop::deliverCard() {
-    view_.loadConsignPage(
-        consignUrl(settings_.shopHost, untrimmedConsignId(snapshot_.pageText, settings_.shopHost)));
+    view_.loadConsignPage(consignUrl(settings_.shopHost, snapshot_.consignId));
 
-    const Text deliveredPath = deliveredStorePath(settings_.baseDirectory);
-    const auto delivered = wasDelivered(db_, deliveredPath, snapshot_.orderNumber);
-    if (!delivered) return text::narrow("已发货订单记录无法打开，卡密未发出");
-    if (*delivered) {
+    DeliveredOrders delivered(db_, settings_.baseDirectory);
+    const std::optional<bool> wasDelivered = delivered.holds(snapshot_.orderNumber);
+    if (!wasDelivered) return text::narrow("已发货订单记录无法打开，卡密未发出");
+    if (*wasDelivered) {
         // The order already has its card; it is still listed because its
         // consignment has not taken effect. Press the button again.
         startConsignCycle();
@@ -104,14 +90,10 @@ Text DeliveryLoop::deliverCard() {
 
     // Both stores must be the product's own and at hand before a card leaves
     // the stock: a card sent but not recorded as sold would be sold again.
-    const Text stockPath = stockStorePath(settings_.baseDirectory, snapshot_.productTitle);
-    const Text discardPath = discardStorePath(settings_.baseDirectory, snapshot_.productTitle);
-    if (!openAndSelect(db_, discardPath) || !openAndSelect(db_, stockPath))
-        return text::narrow("该商品的卡密库无法打开，卡密未发出");
-
-    db_.goFirst();
-    const Card card{db_.readField(1), db_.readField(2)};
-    if (card.number.empty() || card.password.empty()) {
+    CardStore stores(db_, settings_.baseDirectory, snapshot_.productTitle);
+    const std::optional<Card> card = stores.reachable() ? stores.firstStockCard() : std::nullopt;
+    if (!card) return text::narrow("该商品的卡密库无法打开，卡密未发出");
+    if (card->number.empty() || card->password.empty()) {
         inform(text::narrow("亲，您的卡密已经卖完了喔，请及时加卡！"));
         return tradeCaption();
     }
@@ -120,20 +102,19 @@ Text DeliveryLoop::deliverCard() {
     // it to the next order, say after the seller consigned the first by hand,
     // would sell it twice.
     const Text sentUnrecorded = text::narrow("卡密已发出，但无法记入已售卡密库");
-    if (unrecorded_ && unrecorded_->cardNumber == card.number && unrecorded_->password == card.password &&
+    if (unrecorded_ && unrecorded_->cardNumber == card->number && unrecorded_->password == card->password &&
         unrecorded_->orderNumber != snapshot_.orderNumber)
         return sentUnrecorded;
 
     // Any answer of the server, whatever its status, means it has the card;
     // no answer at all means it may not, so the card stays in stock for the
     // next tick.
-    if (!http_.get(deliveryRequestUrl(view_.serverAddressText(), snapshot_, card)))
+    if (!http_.get({deliveryRequestUrl(view_.serverAddressText(), snapshot_, *card), false, true}))
         return text::narrow("发货服务器无法连接，卡密未发出");
 
-    const Text stamp = text::timeStampNow();
-    if (!db_.moveCurrentRecord({{discardPath, {card.number, card.password, stamp}},
-                                {deliveredPath, {snapshot_.orderNumber, stamp}}})) {
-        unrecorded_ = UnrecordedSale{snapshot_.orderNumber, card.number, card.password};
+    if (stores.sellFirstCard(*card, text::timeStampNow(), delivered, snapshot_.orderNumber) !=
+        CardStoreOutcome::Done) {
+        unrecorded_ = UnrecordedSale{snapshot_.orderNumber, card->number, card->password};
         return sentUnrecorded;
     }
     unrecorded_.reset();

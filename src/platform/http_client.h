@@ -3,20 +3,51 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zenvik {
 
+struct HttpRequest {
+    std::string url;
+    // Carries the browser's cookies and keeps the cookies that the response
+    // sets or deletes; without, the request carries no cookie at all.
+    bool browserCookies = true;
+    // Follows a redirect only to the same scheme, host and port; a redirect
+    // elsewhere is then the response. Without, any http or https address is
+    // followed.
+    bool sameOriginRedirectsOnly = false;
+};
+
 struct HttpResponse {
+    HttpResponse(long status_ = 0, std::string body_ = {}, std::string effectiveUrl_ = {})
+        : status(status_), body(std::move(body_)), effectiveUrl(std::move(effectiveUrl_)) {}
+
     long status = 0;
-    std::string body;  // the whole body, whatever the status
+    std::string body;          // the whole body, whatever the status
+    std::string effectiveUrl;  // where the request ended, after redirects
+};
+
+// Why no HTTP response came.
+enum class HttpFailure {
+    NotSent,   // nothing reached a server: no address, unknown host, refused, no connection
+    NoAnswer,  // the request went out, but no whole response came back (a time-out, a reset,
+               // a cut-off or oversized body, a redirect to a server that does not answer)
+};
+
+struct HttpResult {
+    std::optional<HttpResponse> response;  // nothing when no HTTP response came
+    HttpFailure failure = HttpFailure::NotSent;  // meaningful without a response
+    std::string error;  // the client's own words for the failure, for the log
+
+    explicit operator bool() const { return response.has_value(); }
+    const HttpResponse* operator->() const { return &*response; }
 };
 
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // Nothing when no HTTP response came (no host, refused, timed out, ...).
-    virtual std::optional<HttpResponse> get(const std::string& url) = 0;
+    virtual HttpResult get(const HttpRequest& request) = 0;
 };
 
 // The cookies that the browser controls hold, in the cookie-file format of

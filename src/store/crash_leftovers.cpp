@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "store/store_backup.h"
+#include "store/store_paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,7 +160,7 @@ std::vector<fs::path> removeCrashLeftovers(const Text& baseDirectory,
     std::optional<std::string> utf8 = text::toUtf8(baseDirectory);
     if (!utf8) return {};
     const fs::path base(*utf8);
-    const std::vector<fs::path> storeDirectories = {base, base / "sp"};
+    const std::vector<fs::path> storeDirectories = {base, base / text::toUtf8(storesDirectory({})).value_or("sp/")};
     Remover remover(base);
     std::error_code error;
 

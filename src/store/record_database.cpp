@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <string>
 
 namespace zenvik {
@@ -34,9 +36,9 @@ std::vector<Text> fitTexts(const std::vector<Text>& texts, const std::vector<Fie
     return fitted;
 }
 
-bool bindTexts(sqlite3_stmt* statement, const std::vector<Text>& texts) {
+bool bindTexts(sqlite3_stmt* statement, const std::vector<Text>& texts, int first = 1) {
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        if (!sqlite::bindBlob(statement, static_cast<int>(k + 1), texts[k])) return false;
+        if (!sqlite::bindBlob(statement, first + static_cast<int>(k), texts[k])) return false;
     }
     return true;
 }
@@ -47,6 +49,7 @@ struct Store {
     std::vector<FieldSpec> fields;
     sqlite::Connection db;
     sqlite::Statement insert;
+    sqlite::Statement insertAt;  // with the row id given
     sqlite::Statement update;
     sqlite::Statement deleteRow;
     sqlite::Statement deleteAll;
@@ -120,6 +123,26 @@ struct RecordDatabase::Impl {
         if (!wrote(ok, [target] { target->rows.pop_back(); })) return false;
         store.rows.push_back({sqlite::lastInsertRowid(store.db.get()), std::move(fitted), false});
         store.position = store.rows.size() - 1;
+        return true;
+    }
+
+    // The id below the smallest keeps the records in their order by id.
+    bool prepend(Store& store, const std::vector<Text>& texts) {
+        std::vector<Text> fitted = fitTexts(texts, store.fields);
+        const std::int64_t id = store.rows.empty() ? 1 : store.rows.front().id - 1;
+        const bool ok = sqlite::bindInt(store.insertAt.get(), 1, id) && bindTexts(store.insertAt.get(), fitted, 2) &&
+                        sqlite::run(store.insertAt.get());
+        sqlite::reset(store.insertAt.get());
+        Store* target = &store;
+        if (!wrote(ok, [target] {
+                target->rows.pop_front();
+                for (std::size_t& index : target->marked) --index;
+            })) {
+            return false;
+        }
+        store.rows.push_front({id, std::move(fitted), false});
+        for (std::size_t& index : store.marked) ++index;
+        store.position = 0;
         return true;
     }
 
@@ -200,23 +223,38 @@ struct RecordDatabase::Impl {
         return true;
     }
 
-    bool runTransaction(const std::function<bool()>& body) {
+    // One transaction on the current store's connection, with another file
+    // attached for `alongside` when one is named.
+    bool runTransaction(const std::function<bool()>& body, const Text& otherPath = {},
+                        const AttachedWork& alongside = {}) {
         Store* store = current;
-        if (store == nullptr || transaction || !sqlite::exec(store->db.get(), "BEGIN IMMEDIATE")) {
+        if (store == nullptr || transaction) return false;
+        sqlite3* db = store->db.get();
+        const std::string schema = "alongside";
+        const bool attached = !otherPath.empty();
+        if (attached && !(attachFile(db, otherPath, schema) && store_file::useRollbackJournal(db, schema))) {
+            if (attached) detach(db, schema);
             return false;
         }
-        transaction = Transaction{store, current, store->position, false, {}};
-        bool ok = body() && !transaction->failed;
-        sqlite3* db = store->db.get();
-        if (ok) ok = sqlite::exec(db, "COMMIT");
-        if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
-        if (!ok) {
-            for (auto it = transaction->undo.rbegin(); it != transaction->undo.rend(); ++it) (*it)();
-            current = transaction->currentBefore;
-            store->position = transaction->positionBefore;
+        bool ok = sqlite::exec(db, "BEGIN IMMEDIATE");
+        if (ok) {
+            transaction = Transaction{store, current, store->position, false, {}};
+            ok = body() && !transaction->failed && (!attached || alongside(db, schema)) && sqlite::exec(db, "COMMIT");
+            if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
+            if (!ok) {
+                for (auto it = transaction->undo.rbegin(); it != transaction->undo.rend(); ++it) (*it)();
+                current = transaction->currentBefore;
+                store->position = transaction->positionBefore;
+            }
+            transaction.reset();
         }
-        transaction.reset();
+        if (attached) detach(db, schema);
         return ok;
+    }
+
+    static void detach(sqlite3* db, const std::string& schema) {
+        const std::string sql = "DETACH DATABASE " + schema;
+        sqlite::exec(db, sql.c_str());
     }
 
     struct Target {
@@ -253,7 +291,7 @@ struct RecordDatabase::Impl {
         bool ok = true;
         for (const Target& target : *targets) {
             if (std::find(attached.begin(), attached.end(), target.schema) != attached.end()) continue;
-            ok = ok && attach(db, *target.store, target.schema);
+            ok = ok && attachFile(db, target.store->path, target.schema);
             if (ok) attached.push_back(target.schema);
             ok = ok && store_file::useRollbackJournal(db, target.schema);
         }
@@ -263,10 +301,7 @@ struct RecordDatabase::Impl {
              deleteSourceRow(*source) && insertAll(db, *targets, appends, added, ids) &&
              sqlite::exec(db, "COMMIT");
         if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
-        for (const std::string& schema : attached) {
-            const std::string sql = "DETACH DATABASE " + schema;
-            sqlite::exec(db, sql.c_str());
-        }
+        for (const std::string& schema : attached) detach(db, schema);
         if (!ok) return false;
 
         const std::size_t gone = source->position;
@@ -287,11 +322,14 @@ struct RecordDatabase::Impl {
         return true;
     }
 
-    static bool attach(sqlite3* db, const Store& store, const std::string& schema) {
+    // Attaches an existing file only: a missing one must not be created
+    // empty behind the caller's back.
+    static bool attachFile(sqlite3* db, const Text& path, const std::string& schema) {
         sqlite::Statement statement = sqlite::prepare(db, "ATTACH DATABASE ? AS " + schema);
-        const std::optional<std::string> fsPath = text::toUtf8(store.path);
-        return statement && fsPath && sqlite::bindBlob(statement.get(), 1, *fsPath) &&
-               sqlite::run(statement.get());
+        const std::optional<std::string> fsPath = text::toUtf8(path);
+        std::error_code error;
+        return statement && fsPath && std::filesystem::is_regular_file(*fsPath, error) &&
+               sqlite::bindBlob(statement.get(), 1, *fsPath) && sqlite::run(statement.get());
     }
 
     static bool deleteSourceRow(Store& source) {
@@ -344,9 +382,10 @@ bool RecordDatabase::openStore(const Text& path) {
     sqlite3* db = contents->db.get();
     store->insert = sqlite::prepare(db, store_file::insertSql("main", contents->fields.size()), true);
     store->deleteRow = sqlite::prepare(db, "DELETE FROM main.records WHERE id = ?", true);
+    store->insertAt = sqlite::prepare(db, store_file::insertWithIdSql(contents->fields.size()), true);
     store->update = sqlite::prepare(db, store_file::updateSql(contents->fields.size()), true);
     store->deleteAll = sqlite::prepare(db, "DELETE FROM main.records", true);
-    if (!store->insert || !store->update || !store->deleteRow || !store->deleteAll) return false;
+    if (!store->insert || !store->insertAt || !store->update || !store->deleteRow || !store->deleteAll) return false;
     store->path = path;
     store->alias = aliasOf(path);
     store->fields = std::move(contents->fields);
@@ -402,6 +441,11 @@ bool RecordDatabase::addRecord(const std::vector<Text>& texts) {
     return impl_->mayWrite(store) && impl_->append(*store, texts);
 }
 
+bool RecordDatabase::prependRecord(const std::vector<Text>& texts) {
+    Store* store = impl_->current;
+    return impl_->mayWrite(store) && impl_->prepend(*store, texts);
+}
+
 bool RecordDatabase::updateRecord(const std::vector<Text>& texts) {
     Store* store = impl_->current;
     return impl_->mayWrite(store) && !store->atEnd() && !store->rows[store->position].deleted &&
@@ -427,6 +471,11 @@ bool RecordDatabase::clearStore() {
 
 bool RecordDatabase::inTransaction(const std::function<bool()>& body) {
     return impl_->runTransaction(body);
+}
+
+bool RecordDatabase::inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
+                                       const std::function<bool()>& body) {
+    return !otherPath.empty() && alongside && impl_->runTransaction(body, otherPath, alongside);
 }
 
 bool RecordDatabase::moveCurrentRecord(const std::vector<Append>& appends) {

@@ -11,7 +11,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+struct sqlite3;
 
 namespace zenvik {
 
@@ -47,10 +50,23 @@ public:
     bool purgeDeleted();
     bool clearStore();
 
+    // Puts a record in front of the first one, so that it is the next one
+    // out; it becomes the current record.
+    bool prependRecord(const std::vector<Text>& texts);
+
     // Runs body with every write to the current store inside one
     // transaction: the writes land together when body returns true, and none
     // of them lands (memory included) when it returns false or a write fails.
     bool inTransaction(const std::function<bool()>& body);
+
+    // SQL on another SQLite file, run inside a transaction of the current
+    // store: the file is attached to the store's connection under `schema`.
+    using AttachedWork = std::function<bool(sqlite3* db, const std::string& schema)>;
+    // Like inTransaction, with `alongside` run on the SQLite file at
+    // otherPath in the same transaction: after a crash at any moment either
+    // the store's writes and the other file's all happened, or none did.
+    bool inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
+                           const std::function<bool()>& body);
 
     // One atomic step across store files: deletes the current record of the
     // current store and appends each record to its target store (an open

@@ -1,7 +1,7 @@
 #include "store/store_backup.h"
 
 #include "log/log.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 #include "store/sqlite_handle.h"
 
 #include <sqlite3.h>

@@ -213,6 +213,12 @@ std::string insertSql(const std::string& schema, std::size_t fieldCount) {
     return sql + ")";
 }
 
+std::string insertWithIdSql(std::size_t fieldCount) {
+    std::string sql = "INSERT INTO main.records(id, " + columnList(fieldCount) + ") VALUES(?";
+    for (std::size_t k = 0; k < fieldCount; ++k) sql += ", ?";
+    return sql + ")";
+}
+
 std::string updateSql(std::size_t fieldCount) {
     std::string sql = "UPDATE main.records SET ";
     for (std::size_t k = 1; k <= fieldCount; ++k) {

@@ -45,6 +45,9 @@ std::optional<Contents> load(const std::string& utf8Path);
 // of our own names ("main" or an attachment's).
 std::string insertSql(const std::string& schema, std::size_t fieldCount);
 
+// "INSERT INTO main.records(id, f1, …, fN) VALUES(?, ?, …, ?)".
+std::string insertWithIdSql(std::size_t fieldCount);
+
 // "UPDATE main.records SET f1 = ?, …, fN = ? WHERE id = ?".
 std::string updateSql(std::size_t fieldCount);
 

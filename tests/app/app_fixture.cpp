@@ -1,7 +1,8 @@
 #include "app_fixture.h"
 
+#include "app/catalogue_actions.h"
 #include "qt/browser_profile.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 
 #include <QCoreApplication>
 #include <QWebEngineProfile>

@@ -25,9 +25,9 @@ namespace zenvik::test {
 
 class RecordingHttp : public HttpClient {
 public:
-    std::optional<HttpResponse> get(const std::string& url) override {
-        urls.push_back(url);
-        return std::nullopt;
+    HttpResult get(const HttpRequest& request) override {
+        urls.push_back(request.url);
+        return {};
     }
     std::vector<std::string> urls;
 };

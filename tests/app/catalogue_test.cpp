@@ -2,8 +2,8 @@
 // who creates the catalogue, adds, is refused and deletes products.
 #include "app_fixture.h"
 
+#include "app/catalogue_actions.h"
 #include "qt/qt_text.h"
-#include "store/product_catalogue.h"
 
 #include <QLineEdit>
 #include <QListWidget>

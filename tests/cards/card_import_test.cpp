@@ -1,8 +1,5 @@
 #include "cards/card_import.h"
 
-#include "store/product_catalogue.h"
-#include "store_records.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -71,54 +68,6 @@ TEST(ImportReport, SaysHowManyWereStoredAndWhichLinesWereSkipped) {
         << many;
     // Every report must survive the conversion to the message box's text.
     EXPECT_FALSE(text::narrow(many).empty());
-}
-
-class StoreCardsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        stock = dir.base() + "stock.edb";
-        other = dir.base() + "other.edb";
-        for (const Text& path : {stock, other}) {
-            ASSERT_TRUE(db.createStore(path, cardFields()));
-            ASSERT_TRUE(db.openStore(path));
-        }
-        ASSERT_TRUE(db.selectStore(stock));
-        ASSERT_TRUE(db.addRecord({"old", "card", "t"}));
-    }
-
-    std::vector<Card> records(const Text& path) {
-        std::vector<Card> cards;
-        for (const auto& r : test::readStore(db, path)) cards.push_back({r[0], r[1], r[2]});
-        return cards;
-    }
-
-    test::TempDir dir;
-    RecordDatabase db;
-    Text stock;
-    Text other;
-};
-
-TEST_F(StoreCardsTest, AppendsAfterTheStockWithATimeStamp) {
-    db.selectStore(other);  // another handler left another store current
-    ASSERT_TRUE(storeCards(db, stock, {{"a", "b", {}}, {"c", "d", {}}}));
-    const std::vector<Card> cards = records(stock);
-    ASSERT_EQ(cards.size(), 3u);
-    EXPECT_EQ(cards[1].number, "a");
-    EXPECT_EQ(cards[2].password, "d");
-    EXPECT_NE(cards[1].time.find(narrow("年")), Text::npos);
-    EXPECT_TRUE(records(other).empty());
-}
-
-TEST_F(StoreCardsTest, CutsLongTextsLikeAnyRecord) {
-    ASSERT_TRUE(storeCards(db, stock, {{Text(600, '1'), "p", {}}}));
-    EXPECT_EQ(records(stock).back().number, Text(512, '1'));
-}
-
-TEST_F(StoreCardsTest, StoresNothingWhenTheStoreIsNotOpen) {
-    db.selectStore(other);
-    EXPECT_FALSE(storeCards(db, dir.base() + "missing.edb", {{"a", "b", {}}}));
-    EXPECT_TRUE(records(other).empty());
-    EXPECT_EQ(records(stock).size(), 1u);
 }
 
 } // namespace

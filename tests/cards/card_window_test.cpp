@@ -4,7 +4,7 @@
 #include "fake_dialogs.h"
 #include "manual_clock.h"
 #include "qt/qt_text.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 #include "store_records.h"
 #include "temp_dir.h"
 

@@ -56,7 +56,7 @@ TEST_F(ConsignCycle, PeriodOfZeroOrLessEndsPollingSilently) {
         SCOPED_TRACE(period);
         view.period = period;
         if (n++ > 0) {  // every further case starts with a delivery of its own
-            listOrders({{"order" + std::to_string(n), kProduct, "nick", "9"}});
+            listOrders({{"800" + std::to_string(n), kProduct, "nick", "9"}});
             monitor->setPeriod(10000);
             clock.advance(10000);
             ASSERT_EQ(consign->period(), 500);

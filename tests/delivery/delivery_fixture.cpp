@@ -1,6 +1,6 @@
 #include "delivery_fixture.h"
 
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 #include "store_records.h"
 
 #include <filesystem>

@@ -43,19 +43,26 @@ inline std::string orderBlock(const PageOrder& order) {
            "\"></span>\r\n<a href=\"" + kConsignStart + order.consignId + kConsignEnd + "\r\n</div>\r\n";
 }
 
+// The order list's own frame, which a sign-in or error page lacks.
+inline const std::string kListFrame = "<form id=\"orders\" action=\"/user/order_list_new.htm\">";
+
 inline std::string orderPage(const std::vector<PageOrder>& orders) {
-    std::string page = "<html><body>\r\n";
+    std::string page = "<html><body>\r\n" + kListFrame + "\r\n";
     for (const auto& order : orders) page += orderBlock(order);
-    return page + "</body></html>";
+    return page + "</form></body></html>";
 }
 
 class ScriptedHttp : public HttpClient {
 public:
-    std::optional<HttpResponse> get(const std::string& url) override {
+    HttpResult get(const HttpRequest& request) override {
+        const std::string& url = request.url;
         requests.push_back(url);
         if (onGet) onGet(url);
-        if (url == orderListAddress) return orderList;
-        return deliveryAnswer;
+        HttpResult result;
+        result.response = url == orderListAddress ? orderList : deliveryAnswer;
+        // Unless a test says otherwise, the request ends where it was sent.
+        if (result.response && result.response->effectiveUrl.empty()) result.response->effectiveUrl = url;
+        return result;
     }
 
     std::string orderListAddress;

@@ -1,6 +1,5 @@
-#include "delivery/delivered_orders.h"
 #include "delivery_fixture.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +45,17 @@ TEST_F(PollOrderList, PageWithoutAnOrderShowsNoTrade) {
 }
 
 TEST_F(PollOrderList, KeepsThePageUpToItsFirstZeroByte) {
-    http.orderList = HttpResponse{200, orderBlock(kOrder) + std::string("\0", 1) + orderBlock({"9", "t", "n", "c"})};
+    std::string page = orderPage({kOrder, {"9", "t", "n", "9"}});
+    const std::size_t second = page.find(kNumberStart, page.find(kNumberStart) + 1) - 5;  // before "<div>"
+    http.orderList = HttpResponse{200, page.substr(0, second) + std::string("\0", 1) + page.substr(second)};
     loop->pollOrderList();
-    EXPECT_EQ(loop->snapshot().pageText, orderBlock(kOrder));
+    EXPECT_EQ(loop->snapshot().pageText, page.substr(0, second));
 
     // A zero byte in the middle of the first order cuts it off.
-    std::string block = orderBlock(kOrder);
-    block.insert(block.find(kNickStart), 1, '\0');
-    http.orderList = HttpResponse{200, block};
+    page.insert(page.find(kNickStart), 1, '\0');
+    http.orderList = HttpResponse{200, page};
     loop->pollOrderList();
-    EXPECT_EQ(loop->snapshot().orderNumber, "2001");
+    EXPECT_EQ(loop->snapshot().orderNumber, "");
     EXPECT_EQ(loop->snapshot().buyerNick, "");
     EXPECT_EQ(view.tradeStatus, kNoTrade);
 }

@@ -50,25 +50,9 @@ TEST(ExtractBetweenCharacters, SecondByteNeverStartsAMarker) {
     EXPECT_EQ(extractBetween("\xB0@no>@yes]", "@", "]"), "yes");
 }
 
-struct OrderCase {
-    const char* name;
-    std::string page;
-    OrderFields expected;
-};
-
-class ExtractOrder : public ::testing::TestWithParam<OrderCase> {};
-
-TEST_P(ExtractOrder, CutsTheFirstOrder) {
-    const auto& c = GetParam();
-    const OrderFields fields = extractOrder(c.page, kShopHost);
-    EXPECT_EQ(fields.orderNumber, c.expected.orderNumber);
-    EXPECT_EQ(fields.productTitle, c.expected.productTitle);
-    EXPECT_EQ(fields.buyerNick, c.expected.buyerNick);
-    EXPECT_EQ(fields.consignId, c.expected.consignId);
-}
-
 const PageOrder kFirst{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"};
 const PageOrder kSecond{"1002", "second", "nick2", "5002"};
+const std::string kListAddress = "http://" + kShopHost + "/user/order_list_new.htm?spm=x";
 
 std::string withoutConsignLink(std::string block) {
     return block.erase(block.find("<a href"));
@@ -80,36 +64,150 @@ std::string reindented(std::string page) {
     return page.replace(at, kNumberEnd.size(), "</span>\r\n  <span class=\"order-date\">");
 }
 
+// The list's frame around the given markup.
+std::string framed(const std::string& inside) {
+    return "<html><body>\r\n" + kListFrame + "\r\n" + inside + "</form></body></html>";
+}
+
+HttpResult answered(long status, const std::string& body, const std::string& endedAt = kListAddress) {
+    HttpResult result;
+    result.response = HttpResponse{status, body, endedAt};
+    return result;
+}
+
+HttpResult unanswered() {
+    HttpResult result;
+    result.failure = HttpFailure::NoAnswer;
+    result.error = "Timeout was reached";
+    return result;
+}
+
+struct PollCase {
+    const char* name;
+    HttpResult result;
+    PollOutcome outcome;
+    OrderFields first;
+};
+
+class ReadOrderList : public ::testing::TestWithParam<PollCase> {};
+
+TEST_P(ReadOrderList, JudgesThePageAndCutsTheFirstOrderFromItsBlock) {
+    const auto& c = GetParam();
+    const OrderListPage page = readOrderList(c.result, kShopHost);
+    EXPECT_EQ(page.outcome, c.outcome) << page.reason;
+    EXPECT_EQ(page.first.orderNumber, c.first.orderNumber);
+    EXPECT_EQ(page.first.productTitle, c.first.productTitle);
+    EXPECT_EQ(page.first.buyerNick, c.first.buyerNick);
+    EXPECT_EQ(page.first.consignId, c.first.consignId);
+    if (c.outcome != PollOutcome::OrdersWaiting && c.outcome != PollOutcome::NoOrders) {
+        EXPECT_FALSE(page.reason.empty());
+    }
+}
+
+const OrderFields kFirstFields{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"};
+const std::string kLongTitle(kMaxOrderValueBytes + 1, 'x');
+// A sign-in page of the shop's own host, as a session that ran out gets it.
+const std::string kSignInPage =
+    "<html><body><form action=\"/login\"><input name=\"u\"><INPUT TYPE=\"password\" name=\"p\"></form></body></html>";
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtractOrder,
+    Pages, ReadOrderList,
     ::testing::Values(
-        OrderCase{"OneOrder", orderPage({kFirst}), {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"}},
-        OrderCase{"FirstOfTwo", orderPage({kFirst, kSecond}), {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"}},
-        OrderCase{"NoOrders", orderPage({}), {}},
-        OrderCase{"SignInPage", "<html>\xC7\xEB\xB5\xC7\xC2\xBC</html>", {}},
-        // The values are not tied to one order block.
-        OrderCase{"ConsignIdFromNextBlock",
-                  withoutConsignLink(orderBlock(kFirst)) + orderBlock(kSecond),
-                  {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5002"}},
-        OrderCase{"OtherIndentation", reindented(orderPage({kFirst})), {"", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"}},
-        OrderCase{"HalfAndFullWidthSpacesTrimmed",
-                  orderPage({{" 1001 ", "\xA1\xA1title \xA1\xA1", " \xA1\xA1nick", "5001 "}}),
-                  {"1001", "title", "nick", "5001"}},
-        OrderCase{"TabsKept", orderPage({{"1001\t", "\ttitle", "nick\t ", "5001"}}), {"1001\t", "\ttitle", "nick\t", "5001"}},
-        OrderCase{"OnlySpaces", orderPage({{" \xA1\xA1 ", "t", "n", "c"}}), {"", "t", "n", "c"}},
-        // "\xB0h" is one character: the consign link inside it does not count.
-        OrderCase{"ConsignLinkNotInsideCharacter",
-                  "\xB0" + kConsignStart + "9<br>" + orderPage({kFirst}),
-                  {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"}},
-        // A consign link of another shop host is no consign link.
-        OrderCase{"OtherHost", "<a href=\"http://other.example.com/user/consign.htm?order_id=7" + kConsignEnd, {}}),
+        PollCase{"OneOrder", answered(200, orderPage({kFirst})), PollOutcome::OrdersWaiting, kFirstFields},
+        PollCase{"FirstOfTwo", answered(200, orderPage({kFirst, kSecond})), PollOutcome::OrdersWaiting, kFirstFields},
+        PollCase{"NoOrders", answered(200, orderPage({})), PollOutcome::NoOrders, {}},
+        PollCase{"ListWithAnEmptyBody", answered(200, framed("")), PollOutcome::NoOrders, {}},
+        PollCase{"SignInPageOnTheShopsHost", answered(200, kSignInPage), PollOutcome::SignedOut, {}},
+        PollCase{"RedirectedToTheSignInHost",
+                 answered(200, kSignInPage, "https://login.example.com/member/login.jhtml?redirect=x"),
+                 PollOutcome::SignedOut, {}},
+        PollCase{"RedirectedElsewhereWithAnOrderList", answered(200, orderPage({kFirst}), "http://other.example.com/"),
+                 PollOutcome::SignedOut, {}},
+        PollCase{"SameHostOverHttpsAndItsPort",
+                 answered(200, orderPage({kFirst}), "https://WULIU.example.com:443/user/order_list_new.htm"),
+                 PollOutcome::OrdersWaiting, kFirstFields},
+        PollCase{"NoResponse", unanswered(), PollOutcome::Network, {}},
+        PollCase{"ServerError", answered(502, "<html>Bad Gateway</html>"), PollOutcome::Network, {}},
+        PollCase{"ServerErrorWithAnOrderList", answered(500, orderPage({kFirst})), PollOutcome::Network, {}},
+        PollCase{"NotFound", answered(404, "<html>not here</html>"), PollOutcome::PageChanged, {}},
+        PollCase{"EmptyBody", answered(200, ""), PollOutcome::PageChanged, {}},
+        PollCase{"ListWithoutItsFrame", answered(200, "<html>" + orderBlock(kFirst) + "</html>"),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"OrderNumberIndentedOtherwise", answered(200, reindented(orderPage({kFirst}))),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"TitleMarkerChanged", answered(200, framed(orderBlock(kFirst).replace(orderBlock(kFirst).find(kTitleStart), 3, "<A "))),
+                 PollOutcome::PageChanged, {}},
+        // The values belong to the first order alone: no link of the next
+        // order's stands in for its missing one.
+        PollCase{"FirstOrderWithoutConsignLink",
+                 answered(200, framed(withoutConsignLink(orderBlock(kFirst)) + orderBlock(kSecond))),
+                 PollOutcome::OrdersWaiting, {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""}},
+        PollCase{"TitleFromTheNextOrderIsNoTitle",
+                 answered(200, framed(orderBlock(kFirst).erase(orderBlock(kFirst).find(kTitleStart), kTitleStart.size()) +
+                                      orderBlock(kSecond))),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"HalfAndFullWidthSpacesTrimmed",
+                 answered(200, orderPage({{" 1001 ", "\xA1\xA1title \xA1\xA1", " \xA1\xA1nick", " 5001 "}})),
+                 PollOutcome::OrdersWaiting, {"1001", "title", "nick", "5001"}},
+        PollCase{"TabsKeptInTheTitle", answered(200, orderPage({{"1001", "\ttitle", "nick\t ", "5001"}})),
+                 PollOutcome::OrdersWaiting, {"1001", "\ttitle", "nick\t", "5001"}},
+        // Values that cannot be what they claim to be.
+        PollCase{"OrderNumberWithATab", answered(200, orderPage({{"1001\t", "t", "n", "5001"}})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"OrderNumberOfLetters", answered(200, orderPage({{"A1001", "t", "n", "5001"}})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"OrderNumberOf33Digits", answered(200, orderPage({{std::string(33, '7'), "t", "n", "5001"}})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"OrderNumberOf32Digits", answered(200, orderPage({{std::string(32, '7'), "t", "n", "5001"}})),
+                 PollOutcome::OrdersWaiting, {std::string(32, '7'), "t", "n", "5001"}},
+        PollCase{"ConsignIdOfLetters", answered(200, orderPage({{"1001", "t", "n", "50x1"}})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"TitleWithMarkup", answered(200, orderPage({{"1001", "t<b>", "n", "5001"}})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"NickWithALineBreak", answered(200, orderPage({{"1001", "t", "n\r\nx", "5001"}})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"TitleOverTheLimit", answered(200, orderPage({{"1001", kLongTitle, "n", "5001"}})),
+                 PollOutcome::PageChanged, {}},
+        // The order-number marker twice: the first order's number would hold markup.
+        PollCase{"OrderNumberMarkerTwice",
+                 answered(200, framed("<div>" + kNumberStart + "<div class=\"order\">\r\n" + orderBlock(kFirst))),
+                 PollOutcome::PageChanged, {}},
+        // "\xB0h" is one character: a consign link inside it does not count.
+        PollCase{"ConsignLinkNotInsideCharacter",
+                 answered(200, framed(withoutConsignLink(orderBlock(kFirst)) + "\xB0" + kConsignStart + "9" + kConsignEnd)),
+                 PollOutcome::OrdersWaiting, {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""}},
+        // A zero byte ends the page text; orders behind it are still there.
+        PollCase{"ZeroByteInTheFirstBuyersName",
+                 answered(200, orderPage({{"1001", "t", std::string("ni\0ck", 5), "5001"}, kSecond})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"ZeroByteBeforeTheFirstOrder",
+                 answered(200, framed(std::string("\0", 1) + orderBlock(kFirst))), PollOutcome::PageChanged, {}},
+        PollCase{"ZeroByteAfterTheOrders", answered(200, orderPage({kFirst}) + std::string("\0x", 2)),
+                 PollOutcome::OrdersWaiting, kFirstFields}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(ConsignAddress, UsesTheUntrimmedId) {
-    const std::string page = orderPage({{"1", "t", "n", " 77 "}});
-    EXPECT_EQ(untrimmedConsignId(page, kShopHost), " 77 ");
-    EXPECT_EQ(consignUrl(kShopHost, untrimmedConsignId(page, kShopHost)),
-              "http://wuliu.example.com/user/consign.htm?order_id= 77 ");
+TEST(ReadOrderList, ListsEveryOrderNumberOfTheWholeBody) {
+    const OrderListPage page = readOrderList(
+        answered(200, orderPage({kFirst, {"1002", "t", std::string("a\0b", 3), "5002"}, {"1003", "t", "n", "5003"}})),
+        kShopHost);
+    EXPECT_EQ(page.outcome, PollOutcome::OrdersWaiting);
+    EXPECT_EQ(page.listedOrders, (std::vector<Text>{"1001", "1002", "1003"}));
+    EXPECT_TRUE(page.listComplete);
+    EXPECT_EQ(page.pageText.find("1003"), std::string::npos);  // cut at the zero byte
+}
+
+TEST(ReadOrderList, AListWithAnUnreadableOrderNumberIsIncomplete) {
+    const OrderListPage page = readOrderList(answered(200, orderPage({kFirst, {"10 02x", "t", "n", "5002"}})), kShopHost);
+    EXPECT_EQ(page.outcome, PollOutcome::OrdersWaiting);
+    EXPECT_EQ(page.listedOrders, std::vector<Text>{"1001"});
+    EXPECT_FALSE(page.listComplete);
+    const OrderListPage none = readOrderList(answered(200, orderPage({})), kShopHost);
+    EXPECT_TRUE(none.listedOrders.empty());
+    EXPECT_TRUE(none.listComplete);
+}
+
+TEST(ConsignAddress, NamesTheOrdersConsignId) {
+    EXPECT_EQ(consignUrl(kShopHost, "77"), "http://wuliu.example.com/user/consign.htm?order_id=77");
 }
 
 TEST(OrderListAddress, HasTheFiveKeysInOrder) {

@@ -8,7 +8,7 @@
 #include "curl/curl_http_client.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_timer.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <QDateTime>

@@ -1,6 +1,7 @@
-#include "fake_delivery_server.h"
-#include "loopback_server.h"
 #include "curl/curl_http_client.h"
+#include "fake_delivery_server.h"
+#include "fault_server.h"
+#include "loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ public:
         });
         server_.Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "/target");
+        });
+        server_.Get("/elsewhere", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect(request.get_param_value("to"));
         });
         server_.Get("/target", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("arrived", "text/plain");
@@ -47,7 +51,7 @@ private:
 TEST(CurlHttpClient, SendsTheRequestOfAnOldBrowserWithoutCache) {
     FakeDeliveryServer server;
     CurlHttpClient client(nullptr);
-    const auto response = client.get("http://" + server.address("/fh.php?a=%41"));
+    const auto response = client.get({"http://" + server.address("/fh.php?a=%41")});
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->body, "ok");
@@ -73,7 +77,7 @@ TEST(CurlHttpClient, GivesTheWholeBodyWhateverTheStatus) {
     for (const auto& c : {Case{"/status/404", 404, "not here"}, Case{"/moved", 200, "arrived"},
                           Case{"/binary", 200, std::string("a\0b", 3)}}) {
         SCOPED_TRACE(c.path);
-        const auto response = client.get(server.url(c.path));
+        const auto response = client.get({server.url(c.path)});
         ASSERT_TRUE(response);
         EXPECT_EQ(response->status, c.status);
         EXPECT_EQ(response->body, c.body);
@@ -83,24 +87,112 @@ TEST(CurlHttpClient, GivesTheWholeBodyWhateverTheStatus) {
 TEST(CurlHttpClient, ABodyOverTheLimitIsAFailedRequest) {
     OddServer server;
     CurlHttpClient client(nullptr);
-    const auto atLimit = client.get(server.url("/limit"));
+    const auto atLimit = client.get({server.url("/limit")});
     ASSERT_TRUE(atLimit);
     EXPECT_EQ(atLimit->body.size(), CurlHttpClient::kMaxBodyBytes);
-    EXPECT_FALSE(client.get(server.url("/huge")));
+    EXPECT_FALSE(client.get({server.url("/huge")}));
 }
 
-TEST(CurlHttpClient, NoResponseIsNothing) {
+int closedPort() {
+    FakeDeliveryServer gone;
+    return gone.port();
+}
+
+TEST(CurlHttpClient, RedirectsEndWhereTheResponseCameFrom) {
+    OddServer server;
+    FakeDeliveryServer other;
     CurlHttpClient client(nullptr);
-    int closedPort = 0;
-    {
-        FakeDeliveryServer gone;
-        closedPort = gone.port();
+    const std::string elsewhere = server.url("/elsewhere?to=http://" + other.address());
+
+    const auto followed = client.get({server.url("/moved")});
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->effectiveUrl, server.url("/target"));
+    const auto anyHost = client.get({elsewhere});
+    ASSERT_TRUE(anyHost);
+    EXPECT_EQ(anyHost->effectiveUrl, "http://" + other.address());
+    EXPECT_EQ(other.requests().size(), 1u);
+    const auto plain = client.get({server.url("/target")});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->effectiveUrl, server.url("/target"));
+}
+
+TEST(CurlHttpClient, ARequestKeptToItsOriginFollowsNoRedirectElsewhere) {
+    OddServer server;
+    FakeDeliveryServer other;
+    CurlHttpClient client(nullptr);
+
+    const auto sameOrigin = client.get({server.url("/moved"), false, true});
+    ASSERT_TRUE(sameOrigin);
+    EXPECT_EQ(sameOrigin->status, 200);
+    EXPECT_EQ(sameOrigin->body, "arrived");
+
+    // The redirect itself is the answer: the server has the request.
+    const std::string elsewhere = server.url("/elsewhere?to=http://" + other.address());
+    const auto refused = client.get({elsewhere, false, true});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 302);
+    EXPECT_EQ(refused->effectiveUrl, elsewhere);
+    EXPECT_TRUE(other.requests().empty());
+}
+
+TEST(CurlHttpClient, NoResponseSaysWhetherTheRequestWentOut) {
+    OddServer server;
+    FaultServer reset(FaultServer::Fault::ResetAfterRequest);
+    FaultServer hang(FaultServer::Fault::HangAfterRequest);
+    CurlHttpClient client(nullptr, CurlLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1500)});
+    const std::string closed = "127.0.0.1:" + std::to_string(closedPort());
+    struct Case {
+        std::string url;
+        HttpFailure failure;
+    };
+    for (const Case& c : {Case{"http://?name=%61", HttpFailure::NotSent},
+                          Case{"http://" + closed + "/", HttpFailure::NotSent},
+                          Case{"http://name.invalid/", HttpFailure::NotSent},
+                          Case{"ftp://127.0.0.1/", HttpFailure::NotSent},
+                          Case{"http://" + reset.address(), HttpFailure::NoAnswer},
+                          Case{"http://" + hang.address(), HttpFailure::NoAnswer},
+                          Case{server.url("/huge"), HttpFailure::NoAnswer},
+                          Case{server.url("/elsewhere?to=http://" + closed + "/"), HttpFailure::NoAnswer}}) {
+        SCOPED_TRACE(c.url);
+        const HttpResult result = client.get({c.url});
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_FALSE(result.error.empty());
     }
-    for (const std::string& url : {std::string("http://?name=%61"), "http://127.0.0.1:" + std::to_string(closedPort) + "/",
-                                  std::string("http://name.invalid/"), std::string("ftp://127.0.0.1/")}) {
-        SCOPED_TRACE(url);
-        EXPECT_FALSE(client.get(url));
-    }
+    EXPECT_EQ(reset.targets(), std::vector<std::string>{"/fh.php"});
+    EXPECT_EQ(hang.targets(), std::vector<std::string>{"/fh.php"});
+}
+
+// A jar that holds one cookie for 127.0.0.1 and records what it is given.
+class OneCookieJar : public CookieJar {
+public:
+    std::vector<std::string> cookieLines() const override { return {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in"}; }
+    void storeCookieLines(const std::vector<std::string>& lines) override { stored.insert(stored.end(), lines.begin(), lines.end()); }
+    std::vector<std::string> stored;
+};
+
+TEST(CurlHttpClient, ARequestWithoutBrowserCookiesCarriesNoneAndKeepsNone) {
+    httplib::Server server;
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie", "fresh=1; Path=/");
+        response.set_content("ok", "text/plain");
+    });
+    std::vector<std::string> cookies;
+    server.set_logger([&cookies](const httplib::Request& request, const httplib::Response&) {
+        cookies.push_back(request.get_header_value("Cookie"));
+    });
+    std::thread thread;
+    const int port = serveOnLoopback(server, thread);
+    OneCookieJar jar;
+    CurlHttpClient client(&jar);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_TRUE(client.get({url, false}));
+    EXPECT_TRUE(jar.stored.empty());
+    EXPECT_TRUE(client.get({url, true}));
+    stopServing(server, thread);
+    EXPECT_EQ(cookies, (std::vector<std::string>{"", "sid=signed-in"}));
+    ASSERT_EQ(jar.stored.size(), 1u);
+    EXPECT_NE(jar.stored[0].find("fresh\t1"), std::string::npos);
 }
 
 TEST(CurlHttpClient, IgnoresTheEnvironmentsProxy) {
@@ -115,7 +207,7 @@ TEST(CurlHttpClient, IgnoresTheEnvironmentsProxy) {
     unsetenv("no_proxy");
     unsetenv("NO_PROXY");
     CurlHttpClient client(nullptr);
-    const auto response = client.get("http://" + server.address());
+    const auto response = client.get({"http://" + server.address()});
     for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) unsetenv(name);
     EXPECT_TRUE(response);
     EXPECT_EQ(server.requests().size(), 1u);

@@ -9,7 +9,7 @@
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "qt/qt_timer.h"
-#include "store/product_catalogue.h"
+#include "store/store_paths.h"
 
 #include <QApplication>
 #include <QCheckBox>

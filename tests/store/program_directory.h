@@ -4,7 +4,8 @@
 // the record files beside the catalogue. The fixture's RecordDatabase keeps
 // them open, as the running program does.
 
-#include "store/product_catalogue.h"
+#include "store/record_database.h"
+#include "store/store_paths.h"
 #include "store_test_support.h"
 
 #include <filesystem>

@@ -4,6 +4,8 @@
 
 #include "store_test_support.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -196,6 +198,120 @@ TEST_F(MoveRecord, AnInsertThatFailsTakesBackTheDelete) {
     // Nothing of the failed step is still pending on the stock's file.
     EXPECT_TRUE(db.addRecord({"D", "pw-D", "t"}));
     EXPECT_EQ(readFromDisk(stock), cards({"A", "B", "C", "D"}));
+}
+
+
+using Prepend = StoreTest;
+
+TEST_F(Prepend, PutsTheRecordFirstInMemoryAndOnDisk) {
+    const Text store = makeStore("s.edb", cards({"A", "B"}));
+    db.goFirst();
+    db.skipRecord();
+    EXPECT_TRUE(db.prependRecord({"N", "pw-N", "t"}));
+    EXPECT_EQ(db.position(), 0u);
+    EXPECT_EQ(db.readField(1), "N");
+    EXPECT_EQ(readAll(db), cards({"N", "A", "B"}));
+    EXPECT_EQ(readFromDisk(store), cards({"N", "A", "B"}));
+    // Twice more, and after taking the first: the queue keeps its order.
+    EXPECT_TRUE(db.prependRecord({"M", "pw-M", "t"}));
+    db.goFirst();
+    EXPECT_TRUE(db.deleteRecord() && db.purgeDeleted());
+    EXPECT_TRUE(db.prependRecord({"L", "pw-L", "t"}));
+    EXPECT_TRUE(db.addRecord({"Z", "pw-Z", "t"}));
+    EXPECT_EQ(readFromDisk(store), cards({"L", "N", "A", "B", "Z"}));
+    const Text empty = makeStore("e.edb");
+    EXPECT_TRUE(db.prependRecord({"only", "pw-only", "t"}));
+    EXPECT_EQ(readFromDisk(empty), cards({"only"}));
+}
+
+TEST_F(Prepend, IsTakenBackWithItsTransaction) {
+    const Text store = makeStore("s.edb", cards({"A", "B"}));
+    db.goFirst();
+    db.skipRecord();
+    db.deleteRecord();  // marked, not yet purged: the marks must move along
+    EXPECT_FALSE(db.inTransaction([&] { return db.prependRecord({"N", "pw-N", "t"}) && false; }));
+    EXPECT_EQ(readAll(db), cards({"A", "B"}));
+    EXPECT_TRUE(db.purgeDeleted());
+    EXPECT_EQ(readAll(db), cards({"A"}));
+    EXPECT_EQ(readFromDisk(store), cards({"A"}));
+}
+
+// A store's writes and SQL on a file of another kind, in one transaction.
+class TransactionWith : public StoreTest {
+protected:
+    TransactionWith() {
+        sqlite3* raw = nullptr;
+        sqlite3_open(ledgerUtf8().c_str(), &raw);
+        sqlite3_exec(raw, "CREATE TABLE entries(name TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        store = makeStore("s.edb", cards({"A", "B"}));
+    }
+
+    std::string ledgerUtf8() const { return (dir.path() / "ledger.db").string(); }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        sqlite3* raw = nullptr;
+        sqlite3_open(ledgerUtf8().c_str(), &raw);
+        sqlite3_exec(
+            raw, "SELECT name FROM entries ORDER BY rowid",
+            [](void* into, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(into)->push_back(values[0]);
+                return 0;
+            },
+            &names, nullptr);
+        sqlite3_close(raw);
+        return names;
+    }
+
+    static RecordDatabase::AttachedWork insert(const std::string& name) {
+        return [name](sqlite3* connection, const std::string& schema) {
+            const std::string sql = "INSERT INTO " + schema + ".entries VALUES('" + name + "')";
+            return sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
+    }
+
+    Text store;
+};
+
+TEST_F(TransactionWith, BothFilesLandTogether) {
+    db.goFirst();
+    EXPECT_TRUE(db.inTransactionWith(dir.base() + "ledger.db", insert("took A"),
+                                     [&] { return db.deleteRecord() && db.purgeDeleted(); }));
+    EXPECT_EQ(readFromDisk(store), cards({"B"}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"took A"});
+    // The other file is let go afterwards: it can be written on its own.
+    sqlite3* raw = nullptr;
+    sqlite3_open(ledgerUtf8().c_str(), &raw);
+    EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM entries", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+}
+
+TEST_F(TransactionWith, EitherSideFailingLandsNothing) {
+    const RecordDatabase::AttachedWork failing = [](sqlite3* connection, const std::string& schema) {
+        const std::string sql = "INSERT INTO " + schema + ".missing VALUES(1)";
+        return sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    struct Case {
+        const char* name;
+        Text other;
+        RecordDatabase::AttachedWork alongside;
+        bool bodySucceeds;
+    };
+    for (const Case& c : {Case{"alongside fails", dir.base() + "ledger.db", failing, true},
+                          Case{"body fails", dir.base() + "ledger.db", insert("x"), false},
+                          Case{"no such file", dir.base() + "missing.db", insert("x"), true}}) {
+        SCOPED_TRACE(c.name);
+        db.selectStore("s");
+        db.goFirst();
+        EXPECT_FALSE(db.inTransactionWith(c.other, c.alongside, [&] {
+            return db.deleteRecord() && db.purgeDeleted() && db.addRecord({"C", "pw-C", "t"}) && c.bodySucceeds;
+        }));
+        EXPECT_EQ(readAll(db), cards({"A", "B"}));
+        EXPECT_EQ(readFromDisk(store), cards({"A", "B"}));
+        EXPECT_TRUE(entries().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.db"));
 }
 
 } // namespace

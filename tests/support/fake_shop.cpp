@@ -139,10 +139,11 @@ Text FakeShop::orderListPage(const std::vector<ShopOrder>& orders, const Text& h
     // A heading that a person looking at the browser control can read; the
     // program goes by the order blocks alone.
     Text page = text::narrow("<html><head><meta charset=\"gbk\"><title>已卖出的宝贝</title></head><body>\r\n"
-                             "<h3>等待发货的订单</h3>\r\n");
+                             "<h3>等待发货的订单</h3>\r\n"
+                             "<form id=\"J_OrderList\" method=\"get\" action=\"/user/order_list_new.htm\">\r\n");
     if (orders.empty()) page += text::narrow("<p>没有等待发货的订单</p>\r\n");
     for (const ShopOrder& order : orders) page += orderBlock(order, host);
-    return page + "</body></html>\r\n";
+    return page + "</form>\r\n</body></html>\r\n";
 }
 
 void FakeShop::record(const httplib::Request& request) {

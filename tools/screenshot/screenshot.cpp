@@ -1,13 +1,14 @@
 // zenvik_screenshot <output directory>: builds MainWindow on a temporary
 // program directory whose catalogue holds two products, and saves a picture
 // of the window on each of its three pages.
+#include "app/catalogue_actions.h"
 #include "app/main_window.h"
 #include "page/page_automation.h"
 #include "qt/qt_window_system.h"
 #include "qt/browser_profile.h"
 #include "qt/qt_text.h"
 #include "qt/qt_timer.h"
-#include "store/product_catalogue.h"
+#include "store/catalogue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,14 +39,14 @@ public:
 // The timers never start here, so nothing is ever fetched.
 class NoHttp : public HttpClient {
 public:
-    std::optional<HttpResponse> get(const std::string&) override { return std::nullopt; }
+    HttpResult get(const HttpRequest&) override { return {}; }
 };
 
 bool makeCatalogue(const Text& base, Dialogs& dialogs) {
     QDir().mkpath(toQString(base + "sp"));
     RecordDatabase db;
-    if (!db.createStore(cataloguePath(base), catalogueFields()) || !db.openStore(cataloguePath(base)))
-        return false;
+    Catalogue catalogue(db, base);
+    if (!catalogue.create() || !catalogue.open()) return false;
     for (const char* product : {"王者荣耀点券100", "网易一卡通50元"}) {
         if (addProduct(db, base, text::narrow(product), dialogs) != AddProductOutcome::Added) return false;
     }

@@ -1,6 +1,7 @@
-#include "store/product_catalogue.h"
+#include "store/catalogue.h"
 
-#include "fake_dialogs.h"
+#include "store/card_store.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -20,7 +21,6 @@ namespace zenvik {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FakeDialogs;
 using test::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -57,7 +57,7 @@ std::vector<std::string> fileNames(const fs::path& dir) {
 
 fs::path fsPath(const Text& narrowPath) { return fs::path(text::toUtf8(narrowPath).value()); }
 
-class ProductCatalogueTest : public ::testing::Test {
+class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(dir.path() / "sp"); }
 
@@ -69,11 +69,9 @@ protected:
         for (const Text& name : listed) ASSERT_TRUE(db.addRecord({name}));
     }
 
-    void add(const Text& name) {
-        dialogs.messages.clear();
-        ASSERT_EQ(addProduct(db, base, name, dialogs), AddProductOutcome::Added);
-        ASSERT_THAT(dialogs.messages, IsEmpty());
-    }
+    void add(const Text& name) { ASSERT_EQ(catalogue().add(name).outcome, AddOutcome::Added); }
+    Catalogue catalogue() { return Catalogue(db, base); }
+    std::vector<Text> listed() { return catalogue().names(); }
 
     void addCards(const Text& storePath, std::size_t count) {
         db.openStore(storePath);
@@ -91,7 +89,6 @@ protected:
     Text base = dir.base();
     fs::path sp = dir.path() / "sp";
     RecordDatabase db;
-    FakeDialogs dialogs;
 };
 
 // The field names that a store file declares, read straight from its table
@@ -113,46 +110,43 @@ std::vector<Text> fieldNames(const fs::path& file) {
     return names;
 }
 
-TEST_F(ProductCatalogueTest, NoCatalogueAndNoCreatesNothing) {
-    dialogs.answers = {false};
-    EXPECT_EQ(addProduct(db, base, "A", dialogs), AddProductOutcome::Declined);
-    EXPECT_THAT(dialogs.questions, ElementsAre(N("商品库不存在，是否创建？")));
-    EXPECT_THAT(dialogs.messages, IsEmpty());
+TEST_F(CatalogueTest, WithoutACatalogueAddCreatesNothing) {
+    EXPECT_FALSE(catalogue().exists());
+    EXPECT_EQ(catalogue().add("A").outcome, AddOutcome::NoCatalogue);
     EXPECT_THAT(snapshot(dir.path()), IsEmpty());
+    EXPECT_THAT(listed(), IsEmpty());
 }
 
-TEST_F(ProductCatalogueTest, NoCatalogueAndYesCreatesAnEmptyCatalogueWithoutTheName) {
-    dialogs.answers = {true};
-    EXPECT_EQ(addProduct(db, base, "A", dialogs), AddProductOutcome::CatalogueCreated);
-    EXPECT_THAT(dialogs.questions, ElementsAre(N("商品库不存在，是否创建？")));
+TEST_F(CatalogueTest, CreateMakesAnEmptyCatalogueThatIsNotOpenYet) {
+    ASSERT_TRUE(catalogue().create());
+    EXPECT_TRUE(catalogue().exists());
     EXPECT_THAT(fileNames(dir.path()), ElementsAre("sp", "sp.edb"));
     EXPECT_THAT(fileNames(sp), IsEmpty());
     EXPECT_THAT(fieldNames(dir.path() / "sp.edb"), ElementsAre(N("商品名称")));
-    ASSERT_TRUE(db.openStore(cataloguePath(base)));
-    EXPECT_EQ(db.recordCount(), 0u);
+    // The program opens the catalogue at its next start.
+    EXPECT_EQ(catalogue().add("A").outcome, AddOutcome::CatalogueNotOpen);
+    ASSERT_TRUE(catalogue().open());
+    EXPECT_THAT(listed(), IsEmpty());
 }
 
-TEST_F(ProductCatalogueTest, CatalogueThatCannotBeCreatedIsReported) {
+TEST_F(CatalogueTest, CatalogueThatCannotBeWrittenIsNotCreated) {
     base = dir.base() + "missing/";
-    dialogs.answers = {true};
-    EXPECT_EQ(addProduct(db, base, "A", dialogs), AddProductOutcome::Refused);
-    EXPECT_THAT(dialogs.messages, ElementsAre(N("商品库创建失败")));
+    EXPECT_FALSE(catalogue().create());
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
-TEST_F(ProductCatalogueTest, CatalogueFileThatIsNotOpenIsReported) {
+TEST_F(CatalogueTest, CatalogueFileThatIsNotOpenTakesNoProduct) {
     // e.g. made by another program after this one started
     ASSERT_TRUE(db.createStore(cataloguePath(base), catalogueFields()));
-    EXPECT_EQ(addProduct(db, base, "A", dialogs), AddProductOutcome::Refused);
-    EXPECT_THAT(dialogs.messages, ElementsAre(N("商品库无法打开")));
+    EXPECT_EQ(catalogue().add("A").outcome, AddOutcome::CatalogueNotOpen);
     EXPECT_THAT(fileNames(sp), IsEmpty());
 }
 
-TEST_F(ProductCatalogueTest, ProductsAreListedInOrderWithTwoEmptyCardStoresEach) {
+TEST_F(CatalogueTest, ProductsAreListedInOrderWithTwoEmptyCardStoresEach) {
     makeCatalogue();
     add("A");
     add("B");
-    EXPECT_THAT(productNames(db), ElementsAre("A", "B"));
+    EXPECT_THAT(listed(), ElementsAre("A", "B"));
     EXPECT_THAT(fileNames(sp), ElementsAre("A.edb", "A2.edb", "B.edb", "B2.edb"));
     for (const std::string file : {"A.edb", "A2.edb", "B.edb", "B2.edb"}) {
         SCOPED_TRACE(file);
@@ -161,13 +155,13 @@ TEST_F(ProductCatalogueTest, ProductsAreListedInOrderWithTwoEmptyCardStoresEach)
     }
 }
 
-TEST_F(ProductCatalogueTest, NamesAreTakenAsTypedAndUsedForTheFiles) {
+TEST_F(CatalogueTest, NamesAreTakenAsTypedAndUsedForTheFiles) {
     // 231 bytes of UTF-8 make the longest name whose store files, and the
     // files SQLite writes beside them while creating them, fit a file name.
     const std::vector<Text> names = {" A ", N("测试 卡密"), "sp2", "SP x", std::string(231, 'x'), repeated("卡", 77)};
     makeCatalogue();
     for (const Text& name : names) add(name);
-    EXPECT_EQ(productNames(db), names);
+    EXPECT_EQ(listed(), names);
     for (const Text& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(fs::exists(fsPath(stockStorePath(base, name))));
@@ -179,23 +173,35 @@ TEST_F(ProductCatalogueTest, NamesAreTakenAsTypedAndUsedForTheFiles) {
     EXPECT_TRUE(fs::exists(sp / "测试 卡密2.edb"));
 }
 
-TEST_F(ProductCatalogueTest, ProductListWithoutCatalogueIsEmptyWhateverStoreIsCurrent) {
+TEST_F(CatalogueTest, ProductListWithoutCatalogueIsEmptyWhateverStoreIsCurrent) {
     ASSERT_TRUE(db.createStore(base + "sp/A.edb", cardFields()));
     addCards(base + "sp/A.edb", 2);
-    EXPECT_THAT(productNames(db), IsEmpty());
+    EXPECT_THAT(listed(), IsEmpty());
+}
+
+// A catalogue made by another program may list names that adding refuses.
+// The catalogue is reached at its own path, never through the alias "sp"
+// that a product "SP" shares with it.
+TEST_F(CatalogueTest, IsReadAtItsOwnPathWhateverItsProductsAreNamed) {
+    makeCatalogue({"x", "SP"});
+    ASSERT_TRUE(db.createStore(stockStorePath(base, "SP"), cardFields()));
+    addCards(stockStorePath(base, "SP"), 1);  // opened last, and current
+    EXPECT_THAT(listed(), ElementsAre("x", "SP"));
+    EXPECT_TRUE(catalogue().holds("x"));
+    EXPECT_FALSE(catalogue().holds("card0"));
+    EXPECT_FALSE(catalogue().holds("sp"));
 }
 
 struct Refusal {
     const char* label;
     Text name;
-    Text message;
+    AddResult result;
 };
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.label; }
 
-class RefusedNameTest : public ProductCatalogueTest, public ::testing::WithParamInterface<Refusal> {};
+class RefusedNameTest : public CatalogueTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(RefusedNameTest, IsReportedAndCreatesNothing) {
-    ASSERT_FALSE(GetParam().message.empty()) << "the message must be narrow text";
+TEST_P(RefusedNameTest, CreatesNothing) {
     makeCatalogue({"Card", "Gift2"});
     // Listed products with cards: a refusal must not replace their stores.
     for (const Text& product : {Text("Card"), Text("Gift2")}) {
@@ -205,33 +211,32 @@ TEST_P(RefusedNameTest, IsReportedAndCreatesNothing) {
     }
     const auto before = snapshot(dir.path());
 
-    EXPECT_EQ(addProduct(db, base, GetParam().name, dialogs), AddProductOutcome::Refused);
-    EXPECT_THAT(dialogs.messages, ElementsAre(GetParam().message));
-    EXPECT_THAT(productNames(db), ElementsAre("Card", "Gift2"));
+    EXPECT_EQ(catalogue().add(GetParam().name), GetParam().result);
+    EXPECT_THAT(listed(), ElementsAre("Card", "Gift2"));
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ProductCatalogue, RefusedNameTest,
+    Catalogue, RefusedNameTest,
     ::testing::Values(
-        Refusal{"Empty", "", N("商品名称不能为空")},
-        Refusal{"Listed", "Card", N("该商品已存在")},
-        Refusal{"Slash", "a/b", N("商品名称不能含有“/”，也不能是“.”或“..”")},
-        Refusal{"ZeroByte", std::string("a\0b", 3), N("商品名称不能含有“/”，也不能是“.”或“..”")},
-        Refusal{"Dot", ".", N("商品名称不能含有“/”，也不能是“.”或“..”")},
-        Refusal{"DotDot", "..", N("商品名称不能含有“/”，也不能是“.”或“..”")},
-        Refusal{"LongAscii", std::string(232, 'x'), N("商品名称太长")},
+        Refusal{"Empty", "", {AddOutcome::EmptyName, {}}},
+        Refusal{"Listed", "Card", {AddOutcome::AlreadyListed, {}}},
+        Refusal{"Slash", "a/b", {AddOutcome::NotAFileName, {}}},
+        Refusal{"ZeroByte", std::string("a\0b", 3), {AddOutcome::NotAFileName, {}}},
+        Refusal{"Dot", ".", {AddOutcome::NotAFileName, {}}},
+        Refusal{"DotDot", "..", {AddOutcome::NotAFileName, {}}},
+        Refusal{"LongAscii", std::string(232, 'x'), {AddOutcome::NameTooLong, {}}},
         // 156 bytes of narrow text, but 234 bytes of UTF-8 on the disk
-        Refusal{"LongChinese", repeated("卡", 78), N("商品名称太长")},
-        Refusal{"CatalogueAlias", "sp", N("商品名称不能是“sp”")},
-        Refusal{"CatalogueAliasUpper", "SP", N("商品名称不能是“sp”")},
-        Refusal{"ListedInOtherCase", "card", N("商品名称与已有商品“Card”的卡密库重名")},
-        Refusal{"StockIsListedDiscard", "CARD2", N("商品名称与已有商品“Card”的卡密库重名")},
-        Refusal{"DiscardIsListedStock", "gift", N("商品名称与已有商品“Gift2”的卡密库重名")},
-        Refusal{"NotCodePage936", "\x81", unconvertibleNameMessage()}),
+        Refusal{"LongChinese", repeated("卡", 78), {AddOutcome::NameTooLong, {}}},
+        Refusal{"CatalogueAlias", "sp", {AddOutcome::CatalogueName, {}}},
+        Refusal{"CatalogueAliasUpper", "SP", {AddOutcome::CatalogueName, {}}},
+        Refusal{"ListedInOtherCase", "card", {AddOutcome::SharesStores, "Card"}},
+        Refusal{"StockIsListedDiscard", "CARD2", {AddOutcome::SharesStores, "Card"}},
+        Refusal{"DiscardIsListedStock", "gift", {AddOutcome::SharesStores, "Gift2"}},
+        Refusal{"NotCodePage936", "\x81", {AddOutcome::UnstorableName, {}}}),
     [](const auto& row) { return std::string(row.param.label); });
 
-TEST_F(ProductCatalogueTest, LeftoverStoreOfAnUnlistedProductIsReplaced) {
+TEST_F(CatalogueTest, LeftoverStoreOfAnUnlistedProductIsReplaced) {
     makeCatalogue();
     ASSERT_TRUE(db.createStore(base + "sp/Old.edb", cardFields()));
     addCards(base + "sp/Old.edb", 3);
@@ -247,22 +252,21 @@ struct CreationFailure {
 };
 void PrintTo(const CreationFailure& failure, std::ostream* out) { *out << failure.label; }
 
-class StoreCreationFailureTest : public ProductCatalogueTest,
+class StoreCreationFailureTest : public CatalogueTest,
                                  public ::testing::WithParamInterface<CreationFailure> {};
 
 TEST_P(StoreCreationFailureTest, AddsNoRecordAndLeavesNoStrayFile) {
     makeCatalogue({"Card"});
     GetParam().prepare(sp);
-    EXPECT_EQ(addProduct(db, base, "X", dialogs), AddProductOutcome::Refused);
-    EXPECT_THAT(dialogs.messages, ElementsAre(N("商品卡密库创建失败")));
-    EXPECT_THAT(productNames(db), ElementsAre("Card"));
+    EXPECT_EQ(catalogue().add("X").outcome, AddOutcome::StoresNotCreated);
+    EXPECT_THAT(listed(), ElementsAre("Card"));
     if (fs::exists(sp)) {
         EXPECT_EQ(fileNames(sp), GetParam().filesLeft);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ProductCatalogue, StoreCreationFailureTest,
+    Catalogue, StoreCreationFailureTest,
     ::testing::Values(
         CreationFailure{"NoStoreDirectory", [](const fs::path& dir) { fs::remove(dir); }, {}},
         CreationFailure{"StockFileIsADirectory", [](const fs::path& dir) { fs::create_directory(dir / "X.edb"); },
@@ -272,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const fs::path& dir) { fs::create_directory(dir / "X2.edb"); }, {"X2.edb"}}),
     [](const auto& row) { return std::string(row.param.label); });
 
-class DeleteProductTest : public ProductCatalogueTest {
+class RemoveProductTest : public CatalogueTest {
 protected:
     void SetUp() override {
-        ProductCatalogueTest::SetUp();
+        CatalogueTest::SetUp();
         makeCatalogue();
         add("A");
         add("B");
@@ -287,14 +291,10 @@ protected:
     fs::path deleted = sp / "deleted";
 };
 
-TEST_F(DeleteProductTest, YesMovesTheStoresAsideAndRemovesTheRecord) {
+TEST_F(RemoveProductTest, MovesTheStoresAsideAndRemovesTheRecord) {
     const auto storesOfB = snapshot(sp);
-    dialogs.answers = {true};
-    EXPECT_TRUE(deleteProduct(db, base, "A", dialogs));
-    EXPECT_THAT(dialogs.questions,
-                ElementsAre(N("确定删除商品“A”吗？未售卡密2张，已售卡密1张。卡密文件将移到sp/deleted目录。")));
-    EXPECT_THAT(dialogs.messages, IsEmpty());
-    EXPECT_THAT(productNames(db), ElementsAre("B"));
+    EXPECT_EQ(catalogue().remove("A"), RemoveOutcome::Removed);
+    EXPECT_THAT(listed(), ElementsAre("B"));
     EXPECT_THAT(fileNames(sp), ElementsAre("B.edb", "B2.edb", "deleted"));
     EXPECT_EQ(readBytes(sp / "B.edb"), storesOfB.at("B.edb"));
 
@@ -307,28 +307,17 @@ TEST_F(DeleteProductTest, YesMovesTheStoresAsideAndRemovesTheRecord) {
     EXPECT_EQ(cardCount(base + "sp/deleted/" + moved[1]), 1u);
 }
 
-TEST_F(DeleteProductTest, NoKeepsEverything) {
-    const auto before = snapshot(dir.path());
-    dialogs.answers = {false};
-    EXPECT_FALSE(deleteProduct(db, base, "A", dialogs));
-    EXPECT_THAT(dialogs.questions, ::testing::SizeIs(1));
-    EXPECT_THAT(productNames(db), ElementsAre("A", "B"));
-    EXPECT_EQ(snapshot(dir.path()), before);
-}
-
-TEST_F(DeleteProductTest, ProductCanBeAddedAgainAndDeletedAgain) {
-    dialogs.answers = {true};
-    ASSERT_TRUE(deleteProduct(db, base, "A", dialogs));
+TEST_F(RemoveProductTest, ProductCanBeAddedAgainAndDeletedAgain) {
+    ASSERT_EQ(catalogue().remove("A"), RemoveOutcome::Removed);
     add("A");
-    EXPECT_THAT(productNames(db), ElementsAre("B", "A"));
+    EXPECT_THAT(listed(), ElementsAre("B", "A"));
     EXPECT_EQ(cardCount(stockStorePath(base, "A")), 0u);
     addCards(stockStorePath(base, "A"), 5);
-    dialogs.answers = {true};
-    ASSERT_TRUE(deleteProduct(db, base, "A", dialogs));
+    ASSERT_EQ(catalogue().remove("A"), RemoveOutcome::Removed);
     EXPECT_EQ(fileNames(deleted).size(), 4u);
 }
 
-TEST_F(DeleteProductTest, NeverOverwritesAnEarlierDeletedFile) {
+TEST_F(RemoveProductTest, NeverOverwritesAnEarlierDeletedFile) {
     // Files already named for this second and the next two, whichever
     // second the deletion runs in.
     fs::create_directories(deleted);
@@ -341,48 +330,74 @@ TEST_F(DeleteProductTest, NeverOverwritesAnEarlierDeletedFile) {
         std::ofstream(deleted / ("A-" + std::string(stamp) + ".edb")) << "earlier";
         std::ofstream(deleted / ("A2-" + std::string(stamp) + ".edb")) << "earlier";
     }
-    dialogs.answers = {true};
-    ASSERT_TRUE(deleteProduct(db, base, "A", dialogs));
+    ASSERT_EQ(catalogue().remove("A"), RemoveOutcome::Removed);
     std::size_t earlier = 0;
     for (const std::string& name : fileNames(deleted)) earlier += readBytes(deleted / name) == "earlier";
     EXPECT_EQ(earlier, 6u);
     EXPECT_EQ(fileNames(deleted).size(), 8u);
 }
 
-TEST_F(DeleteProductTest, LongestNameCanBeDeleted) {
+TEST_F(RemoveProductTest, LongestNameCanBeDeleted) {
     const Text name(231, 'x');
     add(name);
     addCards(stockStorePath(base, name), 1);
-    dialogs.answers = {true};
-    ASSERT_TRUE(deleteProduct(db, base, name, dialogs));
+    ASSERT_EQ(catalogue().remove(name), RemoveOutcome::Removed);
     const std::vector<std::string> moved = fileNames(deleted);
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(cardCount(base + "sp/deleted/" + moved[0]) + cardCount(base + "sp/deleted/" + moved[1]), 1u);
 }
 
-TEST_F(DeleteProductTest, FailureToMoveKeepsTheProduct) {
+TEST_F(RemoveProductTest, FailureToMoveKeepsTheProduct) {
     std::ofstream(deleted) << "a file where the directory belongs";
     const auto before = snapshot(sp);
-    dialogs.answers = {true};
-    EXPECT_FALSE(deleteProduct(db, base, "A", dialogs));
-    EXPECT_THAT(dialogs.messages, ElementsAre(N("删除商品失败：卡密文件无法移动")));
-    EXPECT_THAT(productNames(db), ElementsAre("A", "B"));
+    EXPECT_EQ(catalogue().remove("A"), RemoveOutcome::FilesNotMoved);
+    EXPECT_THAT(listed(), ElementsAre("A", "B"));
     EXPECT_EQ(snapshot(sp), before);
     EXPECT_EQ(cardCount(stockStorePath(base, "A")), 2u);
 }
 
-TEST_F(DeleteProductTest, EveryRecordOfAListedTwiceNameGoes) {
+TEST_F(RemoveProductTest, EveryRecordOfAListedTwiceNameGoes) {
     ASSERT_TRUE(db.selectStore("sp"));
     ASSERT_TRUE(db.addRecord({"A"}));
-    dialogs.answers = {true};
-    EXPECT_TRUE(deleteProduct(db, base, "A", dialogs));
-    EXPECT_THAT(productNames(db), ElementsAre("B"));
+    EXPECT_EQ(catalogue().remove("A"), RemoveOutcome::Removed);
+    EXPECT_THAT(listed(), ElementsAre("B"));
 }
 
-TEST_F(DeleteProductTest, UnlistedProductIsReportedWithoutAQuestion) {
-    EXPECT_FALSE(deleteProduct(db, base, "C", dialogs));
-    EXPECT_THAT(dialogs.questions, IsEmpty());
-    EXPECT_THAT(dialogs.messages, ElementsAre(N("商品库中没有该商品")));
+TEST_F(RemoveProductTest, UnlistedProductChangesNothing) {
+    const auto before = snapshot(dir.path());
+    EXPECT_EQ(catalogue().remove("C"), RemoveOutcome::NotListed);
+    EXPECT_EQ(catalogue().remove("a"), RemoveOutcome::NotListed);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// Products "abc" and "ABC" from a catalogue made elsewhere: removing one
+// moves its own files only, and leaves the other's stores open and whole.
+TEST_F(RemoveProductTest, RemovesOnlyTheNamedOneOfTwoNamesThatDifferInLetterCase) {
+    ASSERT_TRUE(db.selectStore(cataloguePath(base)));
+    for (const Text& name : {Text("abc"), Text("ABC")}) {
+        ASSERT_TRUE(db.addRecord({name}));
+        RecordDatabase maker;  // one engine takes the two names for one store
+        ASSERT_TRUE(maker.createStore(stockStorePath(base, name), cardFields()));
+        ASSERT_TRUE(maker.createStore(discardStorePath(base, name), cardFields()));
+        ASSERT_TRUE(maker.openStore(stockStorePath(base, name)));
+        ASSERT_TRUE(maker.addRecord({name + "-card", "pw"}));
+    }
+    CardStore upper(db, base, "ABC");
+    ASSERT_TRUE(upper.reachable());
+    const auto storesOfUpper = std::map<std::string, std::string>{{"ABC.edb", readBytes(sp / "ABC.edb")},
+                                                                   {"ABC2.edb", readBytes(sp / "ABC2.edb")}};
+
+    EXPECT_EQ(catalogue().remove("abc"), RemoveOutcome::Removed);
+    EXPECT_THAT(listed(), ElementsAre("A", "B", "ABC"));
+    EXPECT_FALSE(fs::exists(sp / "abc.edb"));
+    EXPECT_FALSE(fs::exists(sp / "abc2.edb"));
+    EXPECT_EQ(readBytes(sp / "ABC.edb"), storesOfUpper.at("ABC.edb"));
+    EXPECT_EQ(readBytes(sp / "ABC2.edb"), storesOfUpper.at("ABC2.edb"));
+    const std::optional<std::vector<Card>> stock = upper.stockCards();
+    ASSERT_TRUE(stock);
+    ASSERT_EQ(stock->size(), 1u);
+    EXPECT_EQ(stock->front().number, "ABC-card");
+    EXPECT_EQ(fileNames(deleted).size(), 2u);
 }
 
 } // namespace

@@ -1,0 +1,194 @@
+#include "store/card_store.h"
+
+#include "store/store_paths.h"
+#include "store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+namespace zenvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Card> asCards(const Records& records) {
+    std::vector<Card> shown;
+    for (const auto& r : records) shown.push_back({r[0], r[1], r[2]});
+    return shown;
+}
+
+// A product "P" with stock c1, c2, c3 and one sold card, its stores made on
+// disk and not yet open; another store is current, as another handler may
+// leave it.
+class CardStoreTest : public StoreTest {
+protected:
+    void SetUp() override {
+        fs::create_directory(dir.path() / "sp");
+        fill(stockStorePath(base, "P"), cards({"c1", "c2", "c3"}));
+        fill(discardStorePath(base, "P"), cards({"s1"}));
+        makeStore("other.edb", cards({"o1"}));
+    }
+
+    // A card store made and filled by an engine of its own.
+    static void fill(const Text& path, const Records& records) {
+        RecordDatabase maker;
+        ASSERT_TRUE(maker.createStore(path, cardFields()));
+        ASSERT_TRUE(maker.openStore(path));
+        for (const auto& record : records) ASSERT_TRUE(maker.addRecord(record));
+    }
+
+    CardStore store(const Text& product = "P") { return CardStore(db, base, product); }
+    Card card(const Text& number) { return {number, "pw-" + number, "t"}; }
+
+    const Text base = dir.base();
+};
+
+TEST_F(CardStoreTest, ReadsBothStoresInOrder) {
+    CardStore p = store();
+    EXPECT_EQ(p.stockCards(), asCards(cards({"c1", "c2", "c3"})));
+    EXPECT_EQ(p.soldCards(), asCards(cards({"s1"})));
+    EXPECT_EQ(p.stockCount(), 3u);
+    EXPECT_EQ(p.soldCount(), 1u);
+    EXPECT_EQ(p.firstStockCard(), card("c1"));
+    EXPECT_TRUE(p.reachable());
+    EXPECT_EQ(readStore(db, path("other.edb")), cards({"o1"}));
+}
+
+TEST_F(CardStoreTest, EmptyStockGivesACardOfEmptyTexts) {
+    fill(stockStorePath(base, "E"), {});
+    fill(discardStorePath(base, "E"), {});
+    EXPECT_EQ(store("E").firstStockCard(), Card{});
+    EXPECT_EQ(store("E").stockCount(), 0u);
+}
+
+TEST_F(CardStoreTest, MissingFilesAreUnreachable) {
+    fs::remove(dir.path() / "sp" / "P2.edb");
+    CardStore p = store();
+    EXPECT_FALSE(p.reachable());
+    EXPECT_FALSE(p.soldCards());
+    EXPECT_FALSE(p.soldCount());
+    EXPECT_EQ(p.clearSold(), CardStoreOutcome::Unreachable);
+    EXPECT_EQ(p.stockCount(), 3u);  // the stock is still there
+    EXPECT_FALSE(fs::exists(dir.path() / "sp" / "P2.edb"));
+}
+
+TEST_F(CardStoreTest, ImportAppendsAfterTheStockInOneTransaction) {
+    CardStore p = store();
+    ASSERT_EQ(p.addToStock({{"a", "b", "ignored"}, {Text(600, '1'), "d", {}}}, "now"), CardStoreOutcome::Done);
+    Records expected = cards({"c1", "c2", "c3"});
+    expected.push_back({"a", "b", "now"});
+    expected.push_back({Text(512, '1'), "d", "now"});  // cut as any record is
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), expected);
+    EXPECT_EQ(readFromDisk(path("other.edb")), cards({"o1"}));
+
+    // Another program holding the store: nothing of the import lands.
+    RecordDatabase holder;
+    ASSERT_TRUE(holder.openStore(stockStorePath(base, "P")));
+    holder.inTransaction([&] {
+        EXPECT_EQ(p.addToStock({{"x", "y", {}}}, "later"), CardStoreOutcome::WriteFailed);
+        return false;
+    });
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), expected);
+    EXPECT_EQ(p.stockCount(), expected.size());
+}
+
+TEST_F(CardStoreTest, ClearSoldEmptiesTheSoldCardsOnly) {
+    EXPECT_EQ(store().clearSold(), CardStoreOutcome::Done);
+    EXPECT_TRUE(readFromDisk(discardStorePath(base, "P")).empty());
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c1", "c2", "c3"}));
+}
+
+TEST_F(CardStoreTest, AStockCardIsFoundByItsTextsNotItsRow) {
+    CardStore p = store();
+    ASSERT_EQ(p.addToStock({{"c2", "pw-c2", {}}}, "t"), CardStoreOutcome::Done);  // the same card twice
+    // A delivery took the first card since c2 was shown in row 2.
+    ASSERT_TRUE(db.selectStore(stockStorePath(base, "P")));
+    db.goFirst();
+    ASSERT_TRUE(db.deleteRecord() && db.purgeDeleted());
+    makeStore("elsewhere.edb");  // and left another store current
+
+    ASSERT_EQ(p.replaceStockCard(card("c3"), {"n3", "q3", "t"}), CardStoreOutcome::Done);
+    ASSERT_EQ(p.removeStockCard(card("c2")), CardStoreOutcome::Done);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), (Records{{"n3", "q3", "t"}, {"c2", "pw-c2", "t"}}));
+
+    const auto before = readFromDisk(stockStorePath(base, "P"));
+    EXPECT_EQ(p.removeStockCard(card("c1")), CardStoreOutcome::NoSuchCard);
+    EXPECT_EQ(p.replaceStockCard({"n3", "q3", "other time"}, card("x")), CardStoreOutcome::NoSuchCard);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), before);
+}
+
+TEST_F(CardStoreTest, SaleMovesTheFirstCardAndRecordsTheOrderTogether) {
+    CardStore p = store();
+    DeliveredOrders orders(db, base);
+    ASSERT_EQ(orders.holds("9001"), false);
+    ASSERT_EQ(p.sellFirstCard(card("c1"), "sold", orders, "9001"), CardStoreOutcome::Done);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2", "c3"}));
+    EXPECT_EQ(readFromDisk(discardStorePath(base, "P")), (Records{cards({"s1"})[0], {"c1", "pw-c1", "sold"}}));
+    EXPECT_EQ(readFromDisk(deliveredStorePath(base), 2), (Records{{"9001", "sold"}}));
+    EXPECT_EQ(orders.holds("9001"), true);
+
+    // A card that is no longer first is not moved.
+    EXPECT_EQ(p.sellFirstCard(card("c3"), "sold", orders, "9002"), CardStoreOutcome::NoSuchCard);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c2", "c3"}));
+    EXPECT_EQ(orders.holds("9002"), false);
+}
+
+TEST_F(CardStoreTest, DeliveredOrdersThatCannotBeMadeStopTheSale) {
+    fs::create_directory(dir.path() / "delivered.edb");  // no store can be made there
+    DeliveredOrders orders(db, base);
+    EXPECT_FALSE(orders.holds("9001"));
+    EXPECT_EQ(store().sellFirstCard(card("c1"), "sold", orders, "9001"), CardStoreOutcome::Unreachable);
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c1", "c2", "c3"}));
+}
+
+std::map<std::string, std::string> filesBelow(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return files;
+}
+
+// Products "abc" and "ABC": the engine matches their paths to each other,
+// so once "ABC"'s stores are open, "abc"'s cannot be, and no operation of
+// "abc" may reach "ABC"'s stores in their place.
+TEST_F(CardStoreTest, AProductNeverReachesTheStoresOfANameThatDiffersInLetterCase) {
+    fill(stockStorePath(base, "abc"), cards({"own"}));
+    fill(discardStorePath(base, "abc"), cards({"own-sold"}));
+    fill(stockStorePath(base, "ABC"), cards({"B1", "B2"}));
+    fill(discardStorePath(base, "ABC"), cards({"B-sold"}));
+    ASSERT_TRUE(store("ABC").reachable());
+    DeliveredOrders orders(db, base);
+    ASSERT_TRUE(orders.open());
+    const auto before = filesBelow(dir.path() / "sp");
+
+    CardStore abc = store("abc");
+    const Card theirs = card("B1");
+    struct Step {
+        const char* name;
+        std::function<bool()> refused;
+    } const steps[] = {
+        {"reachable", [&] { return !abc.reachable(); }},
+        {"stock", [&] { return !abc.stockCards() && !abc.stockCount() && !abc.firstStockCard(); }},
+        {"sold", [&] { return !abc.soldCards() && !abc.soldCount(); }},
+        {"import", [&] { return abc.addToStock({card("x")}, "t") == CardStoreOutcome::Unreachable; }},
+        {"clear", [&] { return abc.clearSold() == CardStoreOutcome::Unreachable; }},
+        {"remove", [&] { return abc.removeStockCard(theirs) == CardStoreOutcome::Unreachable; }},
+        {"replace", [&] { return abc.replaceStockCard(theirs, card("x")) == CardStoreOutcome::Unreachable; }},
+        {"sell", [&] { return abc.sellFirstCard(theirs, "t", orders, "1") == CardStoreOutcome::Unreachable; }},
+    };
+    for (const Step& step : steps) EXPECT_TRUE(step.refused()) << step.name;
+    EXPECT_EQ(filesBelow(dir.path() / "sp"), before);
+    EXPECT_EQ(store("ABC").stockCards(), asCards(cards({"B1", "B2"})));
+    EXPECT_EQ(orders.holds("1"), false);
+}
+
+} // namespace
+} // namespace zenvik::test
