@@ -1,6 +1,7 @@
 #include "app/run_program.h"
 
 #include "app/main_window.h"
+#include "app/server_address_file.h"
 #include "log/log.h"
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
@@ -10,6 +11,9 @@
 #include "qt/qt_text.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_window_system.h"
+#include "store/backup_schedule.h"
+#include "store/crash_leftovers.h"
+#include "store/store_paths.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>
@@ -40,12 +44,18 @@ int runProgram(int argc, char** argv) {
     ProgramSettings settings = defaultSettings(programDirectory());
     if (const std::optional<std::string> directory = text::toUtf8(settings.baseDirectory)) log::open(*directory);
     log::info("started in " + log::shown(settings.baseDirectory));
+    // Before any store is opened, so that SQLite finds only the journals it needs.
+    removeCrashLeftovers(settings.baseDirectory, {serverAddressTemporaryName()});
     RecordDatabase db;
     QtDialogs dialogs;
     QtTimerFactory timers;
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(settings.baseDirectory);
     ProfileCookieJar cookies(profile.get());
     CurlHttpClient http(&cookies);
+
+    // Backed up besides the catalogue and the products' stores, when present.
+    backup::BackupSchedule backups(settings.baseDirectory, {deliveredStorePath({}), ledgerPath({})}, timers);
+    backups.start();
 
     int exitCode = 0;
     {

@@ -46,7 +46,7 @@ Text readServerAddress(const Text& baseDirectory) {
 bool writeServerAddress(const Text& baseDirectory, const Text& address) {
     std::optional<std::filesystem::path> path = fileSystemPath(baseDirectory + fileName);
     std::optional<std::filesystem::path> temporary =
-        fileSystemPath(baseDirectory + fileName + ".tmp");
+        fileSystemPath(baseDirectory + serverAddressTemporaryName());
     if (!path || !temporary) return false;
     if (!writeWholeFile(*temporary, address)) {
         std::remove(temporary->c_str());
@@ -58,5 +58,7 @@ bool writeServerAddress(const Text& baseDirectory, const Text& address) {
     }
     return true;
 }
+
+Text serverAddressTemporaryName() { return Text(fileName) + ".tmp"; }
 
 } // namespace zenvik
