@@ -1,5 +1,7 @@
 #include "app/directory_paths.h"
 
+#include "platform/private_files.h"
+
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -43,12 +45,13 @@ std::vector<Text> splitPath(const Text& path) {
     return parts;
 }
 
-// Creates the one directory; false when it could not be made and is not there.
+// Creates the one directory, readable by its owner only; false when it could
+// not be made and is not there.
 bool createLevel(const Text& path, bool& created) {
     std::optional<fs::path> p = fileSystemPath(path);
     if (!p) return false;
     std::error_code ec;
-    created = fs::create_directory(*p, ec);
+    created = private_files::createDirectory(*p, ec);
     if (ec) return false;
     return created || namesDirectory(path);
 }

@@ -8,9 +8,11 @@
 #include "app/tray_icon.h"
 #include "app/window_placement.h"
 #include "cards/card_window.h"
+#include "delivery/server_address.h"
 #include "page/page_automation.h"
 #include "qt/qt_window_system.h"
 #include "qt/integer_edit.h"
+#include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "store/catalogue.h"
 #include "store/store_paths.h"
@@ -32,6 +34,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cstdio>
 
 namespace zenvik {
 
@@ -55,6 +58,35 @@ Widget* place(Widget* widget, const QString& name, const QRect& geometry) {
 QLabel* label(const QString& caption, const QString& name, const QRect& geometry,
               QWidget& parent) {
     return place(new QLabel(caption, &parent), name, geometry);
+}
+
+// Enter in the window's other controls presses no button: none is a default
+// or auto-default button, whatever window it stands in.
+QPushButton* button(const QString& caption, const QString& name, const QRect& geometry,
+                    QWidget& parent) {
+    auto* made = place(new QPushButton(caption, &parent), name, geometry);
+    made->setAutoDefault(false);
+    made->setDefault(false);
+    return made;
+}
+
+// Why an address cannot be saved, naming the character as the seller can
+// read it.
+Text addressFaultMessage(const AddressFault& fault) {
+    if (fault.kind == AddressFault::Kind::Empty)
+        return text::narrow("服务器地址不能只有空格，请修改后再保存");
+    const auto byte = static_cast<unsigned char>(fault.character);
+    std::string named;
+    if (byte == ' ') {
+        named = "空格";
+    } else if (byte < 0x20 || byte == 0x7F) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", byte);
+        named = std::string("控制字符（") + code + "）";
+    } else {
+        named = std::string("“") + static_cast<char>(byte) + "”";
+    }
+    return text::narrow("服务器地址不能含有" + named + "，请修改后再保存");
 }
 
 } // namespace
@@ -83,6 +115,8 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(clientSize);
+    // The layout is fixed pixels; the desktop's font must not cut its captions.
+    useLayoutFont(*this);
     // The program ends when this window closes, and only then (closeEvent).
     // Qt does not count a tool window as a last window: left on, closing any
     // message box or CardWindow would end the program.
@@ -121,8 +155,7 @@ void MainWindow::buildHomePage(QWidget& page) {
     schemeCombo_->setCurrentIndex(0);
     serverAddressEdit_ = place(new QLineEdit(&page), QStringLiteral("编辑框3"), QRect(128, 88, 232, 20));
     serverAddressEdit_->setEnabled(false);
-    serverAddressButton_ = place(new QPushButton(QStringLiteral("修改"), &page),
-                                 QStringLiteral("按钮4"), QRect(360, 80, 64, 32));
+    serverAddressButton_ = button(QStringLiteral("修改"), QStringLiteral("按钮4"), QRect(360, 80, 64, 32), page);
     connect(serverAddressButton_, &QPushButton::clicked, this, &MainWindow::toggleServerAddress);
 
     label(QStringLiteral("发货监控周期"), QStringLiteral("标签1"), QRect(9, 131, 80, 24), page);
@@ -130,8 +163,7 @@ void MainWindow::buildHomePage(QWidget& page) {
     label(QStringLiteral("（单位：10秒）"), QStringLiteral("标签2"), QRect(177, 131, 80, 24), page);
     autoDeliveryCheck_ = place(new QCheckBox(QStringLiteral("自动发货"), &page),
                                QStringLiteral("选择框1"), QRect(259, 131, 80, 24));
-    monitorSwitchButton_ = place(new QPushButton(QStringLiteral("设置"), &page),
-                                 QStringLiteral("按钮1"), QRect(345, 123, 80, 32));
+    monitorSwitchButton_ = button(QStringLiteral("设置"), QStringLiteral("按钮1"), QRect(345, 123, 80, 32), page);
     connect(monitorSwitchButton_, &QPushButton::clicked, this, &MainWindow::applyMonitoringSwitch);
 
     statusGroup_ = place(new QGroupBox(QStringLiteral("当前状态"), &page), QStringLiteral("分组框1"),
@@ -149,8 +181,7 @@ void MainWindow::buildProductPage(QWidget& page) {
     label(QStringLiteral("商品名称(必须与淘宝店铺里的商品名称完全一致)"), QStringLiteral("标签5"),
           QRect(11, 24, 272, 24), page);
     productNameEdit_ = place(new QLineEdit(&page), QStringLiteral("编辑框2"), QRect(288, 24, 281, 24));
-    addProductButton_ = place(new QPushButton(QStringLiteral("添加"), &page), QStringLiteral("按钮2"),
-                              QRect(576, 23, 104, 25));
+    addProductButton_ = button(QStringLiteral("添加"), QStringLiteral("按钮2"), QRect(576, 23, 104, 25), page);
     connect(addProductButton_, &QPushButton::clicked, this, &MainWindow::addProductClicked);
 
     productList_ = place(new QListWidget(&page), QStringLiteral("列表框1"), QRect(2, 56, 680, 416));
@@ -165,8 +196,8 @@ void MainWindow::buildProductPage(QWidget& page) {
 }
 
 void MainWindow::buildCardPage(QWidget& page) {
-    cardWindowButton_ = place(new QPushButton(QStringLiteral("进入卡密管理平台"), &page),
-                              QStringLiteral("按钮3"), QRect(272, 240, 120, 32));
+    cardWindowButton_ = button(QStringLiteral("进入卡密管理平台"), QStringLiteral("按钮3"),
+                               QRect(272, 240, 120, 32), page);
     connect(cardWindowButton_, &QPushButton::clicked, this,
             [this] { CardWindow::openModal(settings_, db_, dialogs_, timers_); });
 }
@@ -226,6 +257,14 @@ void MainWindow::toggleServerAddress() {
         // Saving it would store another address than the one shown.
         dialogs_.inform(text::narrow("服务器地址含有无法保存的字符，请修改后再保存"));
         return;
+    }
+    // An address on which no delivery can be sent is not saved; an empty
+    // one is, as it always was (deliveries then say that none is set).
+    if (!address->empty()) {
+        if (std::optional<AddressFault> fault = serverAddressFault(*address)) {
+            dialogs_.inform(addressFaultMessage(*fault));
+            return;
+        }
     }
     writeServerAddress(settings_.baseDirectory, *address);
     serverAddressEdit_->setEnabled(false);

@@ -1,6 +1,8 @@
 #include "app/run_program.h"
 
 #include "app/main_window.h"
+#include "app/program_directory.h"
+#include "app/program_files.h"
 #include "app/server_address_file.h"
 #include "log/log.h"
 #include "page/page_automation.h"
@@ -8,8 +10,8 @@
 #include "qt/browser_profile.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_dialogs.h"
-#include "qt/qt_text.h"
 #include "qt/qt_timer.h"
+#include "qt/qt_translation.h"
 #include "qt/qt_window_system.h"
 #include "store/backup_schedule.h"
 #include "store/crash_leftovers.h"
@@ -21,19 +23,18 @@
 
 namespace zenvik {
 
-namespace {
-
-Text programDirectory() {
-    return toNarrowLossy(QCoreApplication::applicationDirPath()) + "/";
-}
-
-} // namespace
-
 int runProgram(int argc, char** argv) {
     // The browser engine refuses to run as root with its sandbox on.
     if (getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    installQtChineseTranslation();
+    QtDialogs dialogs;
+
+    // Before anything is written: a directory that has no narrow name would
+    // put every file into another directory.
+    std::optional<Text> baseDirectory = programBaseDirectory(QCoreApplication::applicationDirPath(), dialogs);
+    if (!baseDirectory) return 1;
 
     // Global initialisation: the one PageAutomation of the program lives
     // until the exit routine at the end of this function destroys it.
@@ -41,13 +42,13 @@ int runProgram(int argc, char** argv) {
     page::PageAutomation pageAutomation(windows);
     pageAutomation.create();
 
-    ProgramSettings settings = defaultSettings(programDirectory());
-    if (const std::optional<std::string> directory = text::toUtf8(settings.baseDirectory)) log::open(*directory);
+    ProgramSettings settings = defaultSettings(*baseDirectory);
+    if (const std::optional<std::string> utf8 = text::toUtf8(settings.baseDirectory)) log::open(*utf8);
     log::info("started in " + log::shown(settings.baseDirectory));
+    narrowProgramFiles(settings.baseDirectory);
     // Before any store is opened, so that SQLite finds only the journals it needs.
     removeCrashLeftovers(settings.baseDirectory, {serverAddressTemporaryName()});
     RecordDatabase db;
-    QtDialogs dialogs;
     QtTimerFactory timers;
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(settings.baseDirectory);
     ProfileCookieJar cookies(profile.get());

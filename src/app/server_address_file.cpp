@@ -1,12 +1,14 @@
 #include "app/server_address_file.h"
 
 #include "app/directory_paths.h"
+#include "platform/private_files.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zenvik {
@@ -15,12 +17,13 @@ namespace {
 
 const char* const fileName = "server.ini";
 
-// Writes all bytes to a fresh file and forces them to disk before the
-// rename, so the rename never publishes an empty file.
+// Writes all bytes to a fresh file, readable by its owner only, and forces
+// them to disk before the rename, so the rename never publishes an empty file.
 bool writeWholeFile(const std::filesystem::path& path, const Text& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, private_files::kFileMode);
     if (fd < 0) return false;
-    bool ok = true;
+    // A file left by an earlier attempt keeps its mode through O_TRUNC.
+    bool ok = ::fchmod(fd, private_files::kFileMode) == 0;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -58,6 +61,8 @@ bool writeServerAddress(const Text& baseDirectory, const Text& address) {
     }
     return true;
 }
+
+Text serverAddressFileName() { return fileName; }
 
 Text serverAddressTemporaryName() { return Text(fileName) + ".tmp"; }
 

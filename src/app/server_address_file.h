@@ -15,6 +15,9 @@ Text readServerAddress(const Text& baseDirectory);
 // leaves either the old or the new address, never a cut one.
 bool writeServerAddress(const Text& baseDirectory, const Text& address);
 
+// The file's name in the program's directory.
+Text serverAddressFileName();
+
 // The name of that temporary file in the program's directory.
 Text serverAddressTemporaryName();
 

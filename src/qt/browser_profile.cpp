@@ -1,5 +1,6 @@
 #include "qt/browser_profile.h"
 
+#include "platform/private_files.h"
 #include "qt/qt_text.h"
 
 #include <QWebEngineProfile>
@@ -10,7 +11,11 @@ std::unique_ptr<QWebEngineProfile> createBrowserProfile(const Text& baseDirector
     // A named profile is a persistent one; its place is set before any page
     // uses it.
     auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("zenvik"));
-    QString storage = toQString(baseDirectory + "browser/");
+    QString storage = toQString(baseDirectory + kBrowserDirectory + "/");
+    // It holds the shop's sign-in: made readable by its owner only before
+    // the engine fills it.
+    std::error_code ignored;
+    private_files::createDirectory(storage.toStdString(), ignored);
     profile->setPersistentStoragePath(storage);
     profile->setCachePath(storage + QStringLiteral("cache"));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);

@@ -11,6 +11,9 @@ class QWebEngineProfile;
 
 namespace zenvik {
 
+// The profile's directory below the program's directory.
+inline constexpr const char* kBrowserDirectory = "browser";
+
 // The owner keeps the profile alive until every page on it is gone.
 std::unique_ptr<QWebEngineProfile> createBrowserProfile(const Text& baseDirectory);
 

@@ -1,5 +1,6 @@
 #include "store/catalogue.h"
 
+#include "platform/private_files.h"
 #include "store/exact_store.h"
 #include "store/store_paths.h"
 
@@ -120,7 +121,7 @@ std::optional<std::vector<Move>> moveToDeleted(const Text& baseDirectory, const 
     std::optional<fs::path> dir = fsPath(deletedStoresDirectory(baseDirectory));
     if (!dir) return std::nullopt;
     std::error_code ec;
-    fs::create_directories(*dir, ec);
+    private_files::createDirectories(*dir, ec);
     if (!fs::is_directory(*dir, ec)) return std::nullopt;
 
     const std::string stamp = fileTimeStamp();

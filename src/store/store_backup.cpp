@@ -1,6 +1,7 @@
 #include "store/store_backup.h"
 
 #include "log/log.h"
+#include "platform/private_files.h"
 #include "store/store_paths.h"
 #include "store/sqlite_handle.h"
 
@@ -130,7 +131,7 @@ void StoreBackup::prepare() {
     if (!baseValid_) return fail("the program's directory has no file-system name");
     std::error_code error;
     if (!fs::is_directory(root_, error)) {
-        fs::create_directory(root_, error);
+        private_files::createDirectory(root_, error);
         if (error) return fail("cannot create " + root_.string() + ": " + error.message());
     }
     // Two backups in one second get "-2", "-3", … after the time.
@@ -141,7 +142,7 @@ void StoreBackup::prepare() {
         name_ = stamp + "-" + std::to_string(number);
     }
     temporary_ = root_ / (name_ + kPartialSuffix);
-    fs::create_directory(temporary_, error);
+    private_files::createDirectory(temporary_, error);
     if (error) {
         temporary_.clear();
         return fail("cannot create a temporary directory in " + root_.string() + ": " + error.message());
@@ -195,7 +196,7 @@ bool StoreBackup::beginCopy(const std::string& relative) {
         return false;
     };
     if (!fs::is_regular_file(source, error)) return refuse("not a file");
-    fs::create_directories(copy->target.parent_path(), error);
+    private_files::createDirectories(copy->target.parent_path(), error);
     if (error) return refuse("cannot create " + copy->target.parent_path().string() + ": " + error.message());
 
     sqlite3* db = nullptr;
@@ -206,9 +207,11 @@ bool StoreBackup::beginCopy(const std::string& relative) {
     // inside one.
     sqlite3_busy_timeout(db, 0);
 
+    // Made here, readable by its owner only: SQLite would make it readable by all.
+    copy->fd = private_files::createFile(copy->target);
+    if (copy->fd < 0) return refuse("cannot create " + copy->target.string());
     db = nullptr;
-    const int created = sqlite3_open_v2(copy->target.c_str(), &db,
-                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int created = sqlite3_open_v2(copy->target.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     copy->destination.reset(db);
     if (created != SQLITE_OK || !sqlite::exec(db, kCopyPragmas)) {
         const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(created);

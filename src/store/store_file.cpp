@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -61,16 +60,13 @@ bool writeSchema(sqlite3* db, const std::vector<FieldSpec>& fields) {
     return sqlite::exec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
-// Makes a file that is created with the permissions a plain fopen would
-// give; mkstemp alone would leave it readable by its owner only.
+// Makes the new file beside the store. mkstemp creates it readable by its
+// owner only, and so the store stays: it holds the cards.
 bool makeTemporary(std::string& path) {
     const int fd = mkstemp(path.data());
     if (fd < 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    const bool ok = fchmod(fd, 0666 & ~mask) == 0;
     close(fd);
-    return ok;
+    return true;
 }
 
 void removeFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "app/window_placement.h"
 #include "qt/qt_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -166,6 +168,45 @@ TEST_F(MainWindowLayoutTest, BrowsersShareOnePersistentProfile) {
         QWebEngineView* view = window->findChild<QWebEngineView*>(QString::fromUtf8(name));
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->page()->profile(), &shared) << name;
+    }
+}
+
+// The desktop's font for one test.
+class DesktopFont {
+public:
+    explicit DesktopFont(int pixelSize) : old_(QApplication::font()) {
+        QFont font = old_;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+    }
+    ~DesktopFont() { QApplication::setFont(old_); }
+    DesktopFont(const DesktopFont&) = delete;
+    DesktopFont& operator=(const DesktopFont&) = delete;
+
+private:
+    QFont old_;
+};
+
+// The layout is fixed pixels, drawn for a desktop font of 12 pixels: a
+// larger desktop font must not cut the captions off. ("（单位：10秒）" needs
+// a few pixels more than its 80 at 12 pixels too, as it did in the original
+// layout; it is left out.)
+TEST_F(MainWindowLayoutTest, CaptionsFitWhateverTheDesktopFont) {
+    DesktopFont large(20);
+    start();
+    for (const char* name : {"标签5", "按钮3", "分组框1", "标签6", "标签1", "选择框1", "按钮4", "按钮1", "按钮2",
+                             "标签3", "标签4"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = control(name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->font().pixelSize(), 12);
+        // A button's size hint has a floor of its own; its caption and the
+        // margins around it are what must fit.
+        int needed = w->sizeHint().width();
+        if (auto* button = qobject_cast<QPushButton*>(w))
+            needed = button->fontMetrics().horizontalAdvance(button->text()) +
+                     2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        EXPECT_LE(needed, w->width()) << captionOf(w).toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/server_address_file.h"
 
+#include "file_mode.h"
 #include "temp_dir.h"
 
 #include <fstream>
@@ -25,6 +26,20 @@ TEST(ServerAddressFile, HoldsExactlyTheBytesAndNothingBeside) {
     EXPECT_EQ(fileBytes(dir.path() / "server.ini"), address);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(readServerAddress(dir.base()), address);
+}
+
+// Only its owner reads it, whatever the umask, the mode of the file it
+// replaces, and a temporary file left by an earlier attempt.
+TEST(ServerAddressFile, OnlyItsOwnerReadsIt) {
+    test::UsualUmask umask;
+    test::TempDir dir;
+    for (const char* name : {"server.ini", "server.ini.tmp"}) {
+        std::ofstream(dir.path() / name) << "old";
+        fs::permissions(dir.path() / name, fs::perms(0644));
+    }
+    ASSERT_TRUE(writeServerAddress(dir.base(), "abc"));
+    EXPECT_EQ(test::modeOf(dir.path() / "server.ini"), 0600u);
+    EXPECT_EQ(fileBytes(dir.path() / "server.ini"), "abc");
 }
 
 TEST(ServerAddressFile, ReadsUpToTheFirstZeroByte) {

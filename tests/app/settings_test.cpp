@@ -37,6 +37,9 @@ TEST_F(ServerAddressTest, StartShowsTheFileUpToItsFirstZeroByte) {
         {std::string("abc\0more", 8), "abc"},
         {text::narrow("发货.example:8080/收卡"), "发货.example:8080/收卡"},
         {"", ""},
+        // Saved before such addresses were refused: shown as it is (a
+        // delivery then sends nothing and says why).
+        {"host:81/a b#c?d", "host:81/a b#c?d"},
     };
     for (const Case& c : cases) {
         writeIni(c.bytes);
@@ -100,6 +103,59 @@ TEST_F(ServerAddressTest, TextThatCannotBeSavedStaysUnlocked) {
     EXPECT_TRUE(edit()->isEnabled());
     EXPECT_EQ(button()->text(), QStringLiteral("保存"));
     EXPECT_EQ(fileBytes("server.ini"), "abc");
+}
+
+// An address on which no delivery request can be built is not saved, and
+// the seller is told which character is in the way: "#" would cut the query
+// off (the server gets neither card nor order and answers 200), "?" would
+// start it early. The text is typed or pasted as the seller does.
+TEST_F(ServerAddressTest, AddressThatCannotCarryADeliveryStaysUnlocked) {
+    struct Case {
+        const char* name;
+        QString typed;  // typed key by key
+        QString pasted;  // then pasted at the end
+        std::string message;
+    };
+    const Case cases[] = {
+        {"hash", "host:81/fh.php#x", "", "服务器地址不能含有“#”，请修改后再保存"},
+        {"question mark", "host/fh.php?k=1", "", "服务器地址不能含有“?”，请修改后再保存"},
+        {"space", "host/fh .php", "", "服务器地址不能含有空格，请修改后再保存"},
+        {"only spaces", "   ", "", "服务器地址不能只有空格，请修改后再保存"},
+        {"tab", "host/", "a\tb", "服务器地址不能含有控制字符（U+0009），请修改后再保存"},
+        {"delete", "host/", QString(QChar(0x7F)), "服务器地址不能含有控制字符（U+007F），请修改后再保存"},
+    };
+    writeIni("old.address");
+    start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        edit()->setFocus();
+        edit()->selectAll();
+        QTest::keyClick(edit(), Qt::Key_Delete);
+        QTest::keyClicks(edit(), c.typed);
+        if (!c.pasted.isEmpty()) {
+            QApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+        }
+        ASSERT_EQ(edit()->text(), c.typed + c.pasted);
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0], text::narrow(c.message));
+        EXPECT_TRUE(edit()->isEnabled());
+        EXPECT_EQ(button()->text().toStdString(), "保存");
+        EXPECT_EQ(edit()->text(), c.typed + c.pasted);
+        EXPECT_EQ(fileBytes("server.ini"), "old.address");
+    }
+
+    // Corrected, it is saved and locked as any address.
+    edit()->setText(QStringLiteral("host:81/fh.php"));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    EXPECT_FALSE(edit()->isEnabled());
+    EXPECT_EQ(fileBytes("server.ini"), "host:81/fh.php");
 }
 
 class MonitoringSwitchTest : public AppFixture {

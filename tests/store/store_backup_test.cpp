@@ -2,6 +2,7 @@
 // written while it is copied, a store that cannot be read, and a backup cut
 // off by a crash.
 
+#include "file_mode.h"
 #include "log/log.h"
 #include "program_directory.h"
 #include "store/crash_leftovers.h"
@@ -132,6 +133,27 @@ TEST_F(StoreBackupTest, HoldsEveryListedStoreAndTheRecordFilesWithTheSameRecords
     EXPECT_EQ(ledgerRows(backup.published() / "ledger.db").size(), 50u);
     EXPECT_FALSE(fs::exists(backup.published() / "sp/unlisted.edb"));
     EXPECT_FALSE(fs::exists(backup.published() / "sp/deleted"));
+}
+
+// A backup holds every card: only its owner may read it, whatever the umask
+// and the mode of the files it copies.
+TEST_F(StoreBackupTest, OnlyItsOwnerReadsABackup) {
+    UsualUmask umask;
+    makeCatalogue({"A"}, cards({"s"}), cards({"d"}));
+    makeLedger(dir.path() / "ledger.db", 3);
+    ASSERT_EQ(modeOf(dir.path() / "ledger.db"), 0644u);
+
+    StoreBackup backup(base(), kRecordFiles, kNow);
+    ASSERT_EQ(runToEnd(backup), StoreBackup::State::Finished);
+    ASSERT_FALSE(backup.published().empty());
+    EXPECT_EQ(modeOf(root()), 0700u);
+    EXPECT_EQ(modeOf(backup.published()), 0700u);
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(backup.published())) {
+        EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 4);  // the catalogue, A's two stores, the ledger
 }
 
 TEST_F(StoreBackupTest, NothingToCopyMakesNoBackup) {

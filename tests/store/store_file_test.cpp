@@ -2,6 +2,7 @@
 // which file a path names, and that a failure leaves files and the current
 // store alone.
 
+#include "file_mode.h"
 #include "store_test_support.h"
 
 #include <sqlite3.h>
@@ -43,6 +44,18 @@ TEST_F(CreateStore, MakesAnEmptyStoreWithoutOpeningIt) {
     EXPECT_EQ(readFromDisk(product), Records{});
     // Nothing but the two stores is left in the directory.
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"sp.edb", "测试.edb"}));
+}
+
+// A store holds cards: only its owner reads it, whatever the umask, and a
+// store written to (with its journal) stays so.
+TEST_F(CreateStore, MakesAFileThatOnlyItsOwnerReads) {
+    UsualUmask umask;
+    const Text store = path("s.edb");
+    ASSERT_TRUE(db.createStore(store, cardFields()));
+    EXPECT_EQ(modeOf(dir.path() / "s.edb"), 0600u);
+    ASSERT_TRUE(db.openStore(store));
+    EXPECT_TRUE(db.addRecord({"A", "1"}));
+    EXPECT_EQ(modeOf(dir.path() / "s.edb"), 0600u);
 }
 
 TEST_F(CreateStore, ReplacesAStoreThatNobodyHasOpen) {
