@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 
 #include "app/catalogue_actions.h"
+#include "file_mode.h"
 #include "qt/qt_text.h"
 
 #include <QLineEdit>
@@ -109,6 +110,36 @@ TEST_F(CatalogueTest, SellerCreatesTheCatalogueAddsAndDeletesProducts) {
 
     start();
     EXPECT_EQ(listed(), (QStringList{"乙 B"}));
+}
+
+// The stores hold every unsold card and server.ini the delivery server:
+// what the program makes on the seller's road is readable by the seller
+// alone, whatever the umask.
+TEST_F(CatalogueTest, EverythingTheSellerMakesOnlyTheSellerReads) {
+    UsualUmask umask;
+    start();
+    control<QTabWidget>("选择夹1")->setCurrentIndex(1);
+    dialogs.answers = {true};
+    add(QStringLiteral("A"));  // creates the catalogue; the program ends
+    start();
+    add(QStringLiteral("A"));
+    add(QStringLiteral("B"));
+    QTest::mouseClick(control<QPushButton>("按钮4"), Qt::LeftButton);
+    control<QLineEdit>("编辑框3")->setText(QStringLiteral("host:81/fh.php"));
+    QTest::mouseClick(control<QPushButton>("按钮4"), Qt::LeftButton);
+    list()->setCurrentRow(0);
+    dialogs.answers = {true};
+    deleteByMenu();  // A's stores go to sp/deleted/
+
+    const std::vector<std::string> made = {"sp", "sp.edb", "ledger.db", "server.ini", "sp/B.edb", "sp/B2.edb",
+                                           "sp/deleted"};
+    for (const std::string& name : made) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 7);  // and A's two stores in sp/deleted/
 }
 
 } // namespace

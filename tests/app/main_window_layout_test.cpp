@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 
 #include "app/window_placement.h"
+#include "file_mode.h"
 #include "qt/qt_text.h"
 
 #include <QApplication>
@@ -159,6 +160,8 @@ TEST_F(MainWindowLayoutTest, OrderListBrowserShowsTheOrderList) {
 TEST_F(MainWindowLayoutTest, BrowsersShareOnePersistentProfile) {
     QWebEngineProfile& shared = sharedProfile();
     EXPECT_FALSE(shared.isOffTheRecord());
+    // It holds the shop's sign-in: only its owner may enter it.
+    EXPECT_EQ(modeOf(shared.persistentStoragePath().toStdString()), 0700u);
     EXPECT_EQ(shared.persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
     EXPECT_TRUE(shared.persistentStoragePath().endsWith(QStringLiteral("/browser/")) ||
                 shared.persistentStoragePath().endsWith(QStringLiteral("/browser")))
