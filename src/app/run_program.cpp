@@ -28,7 +28,7 @@ int runProgram(int argc, char** argv) {
     if (getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    installQtChineseTranslation();
+    useChineseTexts();
     QtDialogs dialogs;
 
     // Before anything is written: a directory that has no narrow name would

@@ -2,15 +2,17 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace zenvik {
 
 QString qtTranslationsDirectory() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
 
-bool installQtChineseTranslation(const QString& directory) {
+bool useChineseTexts(const QString& directory) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return false;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     bool base = false;
     for (const char* catalogue : {"qtbase_zh_CN", "qtwebengine_zh_CN"}) {
         auto* translator = new QTranslator(app);

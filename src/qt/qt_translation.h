@@ -1,6 +1,7 @@
 #pragma once
-// Qt's own Chinese texts: the standard buttons, the edit boxes' context
-// menus and the browser's menus read Chinese, as the rest of the program.
+// Qt's own texts in Chinese, as the rest of the program: the standard
+// buttons, the edit boxes' context menus, the browser's menus and its own
+// pages (a page that cannot be reached), whatever the desktop's language.
 
 #include <QString>
 
@@ -9,10 +10,11 @@ namespace zenvik {
 // Qt's translations as the system installed them.
 QString qtTranslationsDirectory();
 
-// Installs Qt's Chinese translations from the directory into the running
-// application; they live as long as it does. False when Qt's base
+// Makes Chinese (China) the application's locale, which the browser engine
+// follows for its own pages, and installs Qt's Chinese translations from the
+// directory; they live as long as the application. False when Qt's base
 // translation is not there (the message boxes then still carry Chinese
 // button texts of their own).
-bool installQtChineseTranslation(const QString& directory = qtTranslationsDirectory());
+bool useChineseTexts(const QString& directory = qtTranslationsDirectory());
 
 } // namespace zenvik

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -51,9 +52,10 @@ class Translation {
 public:
     explicit Translation(bool load) {
         test::TempDir empty;
-        loaded = installQtChineseTranslation(load ? qtTranslationsDirectory() : QString::fromStdString(empty.path()));
+        loaded = useChineseTexts(load ? qtTranslationsDirectory() : QString::fromStdString(empty.path()));
     }
     ~Translation() {
+        QLocale::setDefault(locale_);
         for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(translator);
             delete translator;
@@ -62,6 +64,9 @@ public:
     Translation(const Translation&) = delete;
     Translation& operator=(const Translation&) = delete;
     bool loaded = false;
+
+private:
+    QLocale locale_;
 };
 
 TEST(QtDialogs, ButtonsReadChineseWithAndWithoutQtsTranslation) {

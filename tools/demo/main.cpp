@@ -21,6 +21,7 @@
 #include "qt/browser_profile.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_timer.h"
+#include "qt/qt_translation.h"
 #include "qt/qt_window_system.h"
 
 #include <QApplication>
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     // browser engine writes into its profile until the application ends.
     QTemporaryDir programDirectory;
     QApplication app(argc, argv);
+    useChineseTexts();  // as the program shows its window
     QDir pictures(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/demo"));
     if (!programDirectory.isValid() || !pictures.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "cannot make the directories\n");

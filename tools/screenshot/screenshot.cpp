@@ -8,6 +8,7 @@
 #include "qt/browser_profile.h"
 #include "qt/qt_text.h"
 #include "qt/qt_timer.h"
+#include "qt/qt_translation.h"
 #include "store/catalogue.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     // browser engine writes into its profile until the application ends.
     QTemporaryDir temporary;
     QApplication app(argc, argv);
+    useChineseTexts();  // as the program shows its window
     QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.mkpath(QStringLiteral(".")) || !temporary.isValid()) {
         std::fprintf(stderr, "cannot use the directories\n");
