@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes of the running program: QMessageBox, application-modal,
-// titled "信息：".
+// titled "信息：", the message as plain text, the buttons named in Chinese.
 
 #include "platform/dialogs.h"
 
