@@ -119,6 +119,7 @@ public:
     Text periodText() const override { return "0.1"; }
     void showTradeStatus(TradeStatus status) override { tradeStatus = status; }
     void tell(DeliveryNotice notice) override { notices.push_back(notice); }
+    void notify(const TrayNotice&) override {}
     void loadConsignPage(const Text& url) override { browser_.load(QUrl(QString::fromStdString(url))); }
     void pressConsignButton() override {
         page_.runJavaScript("var b = document.getElementById('logis:noLogis'); if (b) b.click();");
