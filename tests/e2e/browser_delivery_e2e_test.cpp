@@ -95,12 +95,14 @@ TEST(ProfileCookieJar, LinesRoundTrip) {
     for (const std::string line : {"localhost\tFALSE\t/\tFALSE\t0\ta\tb", ".example.com\tTRUE\t/p\tTRUE\t2000000000\tn\t",
                                    "#HttpOnly_shop.example.com\tFALSE\t/\tFALSE\t0\tn\tv=w"}) {
         SCOPED_TRACE(line);
-        const auto parsed = parseCookieLine(line);
-        ASSERT_TRUE(parsed);
+        const auto fields = parseCookieLine(line);
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(formatCookieLine(*fields), line);
         // The profile stores a host-only cookie without a domain of its own
         // and names the host in the origin; it reports it back with the host.
-        QNetworkCookie reported = parsed->cookie;
-        if (reported.domain().isEmpty()) reported.setDomain(parsed->origin.host());
+        const ProfileCookie parsed = profileCookie(*fields);
+        QNetworkCookie reported = parsed.cookie;
+        if (reported.domain().isEmpty()) reported.setDomain(parsed.origin.host());
         EXPECT_EQ(cookieLine(reported), line);
     }
     for (const std::string bad : {"", "# comment", "a\tb", "h\tFALSE\t/\tFALSE\tsoon\tn\tv", "h\tFALSE\t/\tFALSE\t0\t\tv"})

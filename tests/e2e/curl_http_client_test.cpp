@@ -168,7 +168,9 @@ class OneCookieJar : public CookieJar {
 public:
     std::vector<std::string> cookieLines() const override { return {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in"}; }
     void storeCookieLines(const std::vector<std::string>& lines) override { stored.insert(stored.end(), lines.begin(), lines.end()); }
+    void removeCookieLines(const std::vector<std::string>& lines) override { removed.insert(removed.end(), lines.begin(), lines.end()); }
     std::vector<std::string> stored;
+    std::vector<std::string> removed;
 };
 
 TEST(CurlHttpClient, ARequestWithoutBrowserCookiesCarriesNoneAndKeepsNone) {
