@@ -207,12 +207,13 @@ TEST_F(RestartE2e, SignOutInAPollsAnswerReachesTheBrowserAndTheNextRun) {
     const std::size_t signOutFrom = shop.requests().size();
     shop.setCookieOnOrderList("zsid=; Max-Age=0; Path=/");
     // The first poll after this carries the cookie and is answered with the
-    // sign-out; the one after it goes without.
+    // sign-out (unless one on its way was answered so already); every poll
+    // after it goes without.
     ASSERT_TRUE(waitFor([&] { return polls(signOutFrom).size() >= 3; }));
     const auto after = polls(signOutFrom);
     std::size_t signedOut = 0;
     while (signedOut < after.size() && signedIn(after[signedOut])) ++signedOut;
-    EXPECT_EQ(signedOut, 1u) << "polls that carried the cookie after the sign-out";
+    EXPECT_LE(signedOut, 1u) << "polls that carried the cookie after the sign-out";
     for (std::size_t i = signedOut; i < after.size(); ++i) EXPECT_FALSE(signedIn(after[i])) << i << after[i].cookie;
 
     const std::size_t reloadFrom = shop.requests().size();
