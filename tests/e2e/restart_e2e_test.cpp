@@ -4,9 +4,9 @@
 // (program_instance) on the same program directory; the fake shop and the
 // delivery server run in this process.
 #include "fake_delivery_server.h"
-#include "fake_dialogs.h"
 #include "fake_shop.h"
-#include "store/product_catalogue.h"
+#include "store/card_store.h"
+#include "store/catalogue.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -236,13 +236,13 @@ TEST_F(RestartE2e, SignOutInAPollsAnswerReachesTheBrowserAndTheNextRun) {
 TEST_F(RestartE2e, EachRunDeliversItsOrder) {
     {
         RecordDatabase db;
-        FakeDialogs dialogs;
+        Catalogue catalogue(db, dir.base());
         std::filesystem::create_directories(dir.path() / "sp");
-        ASSERT_TRUE(db.createStore(cataloguePath(dir.base()), catalogueFields()));
-        ASSERT_TRUE(db.openStore(cataloguePath(dir.base())));
-        ASSERT_EQ(addProduct(db, dir.base(), kProduct, dialogs), AddProductOutcome::Added);
-        ASSERT_TRUE(db.openStore(stockStorePath(dir.base(), kProduct)));
-        for (const char* card : {"c1", "c2"}) ASSERT_TRUE(db.addRecord({card, "pw", "t"}));
+        ASSERT_TRUE(catalogue.create());
+        ASSERT_TRUE(catalogue.open());
+        ASSERT_EQ(catalogue.add(kProduct).outcome, AddOutcome::Added);
+        ASSERT_EQ(CardStore(db, dir.base(), kProduct).addToStock({{"c1", "pw", ""}, {"c2", "pw", ""}}, "t"),
+                  CardStoreOutcome::Done);
     }
     FakeDeliveryServer delivery;
     std::ofstream(dir.path() / "server.ini", std::ios::binary) << delivery.address();
@@ -264,8 +264,8 @@ TEST_F(RestartE2e, EachRunDeliversItsOrder) {
     EXPECT_NE(reports[0].target.find("&ddh=%35%31&card=%63%31&"), std::string::npos) << reports[0].target;
     EXPECT_NE(reports[1].target.find("&ddh=%35%32&card=%63%32&"), std::string::npos) << reports[1].target;
     RecordDatabase db;
-    ASSERT_TRUE(db.openStore(discardStorePath(dir.base(), kProduct)));
-    EXPECT_EQ(db.recordCount(), 2u);
+    EXPECT_EQ(CardStore(db, dir.base(), kProduct).soldCount(), 2u);
+    EXPECT_EQ(CardStore(db, dir.base(), kProduct).stockCount(), 0u);
 }
 
 } // namespace
