@@ -13,7 +13,6 @@
 #include <QUrl>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 class QWebEngineCookieStore;

@@ -19,7 +19,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
