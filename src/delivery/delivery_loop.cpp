@@ -194,7 +194,7 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
             return ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable;
         case CardStoreOutcome::NoSuchCard:
         case CardStoreOutcome::WriteFailed:
-            log::error("reserving a card for " + orderText(entry) + " failed: " + ledger_.lastError());
+            log::error("reserving a card for " + orderText(entry) + " failed: " + db_.lastError());
             return TradeStatus::LedgerUnavailable;
         }
     }
@@ -217,7 +217,7 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
     if (stores.recordReported(ledger_, entry, text::timeStampNow(), now()) != CardStoreOutcome::Done) {
         // The entry stays reserved: the next tick that finds this order
         // first sends the same card to it again, and no other order gets it.
-        log::error("recording the sale of " + orderText(entry) + " failed: " + ledger_.lastError());
+        log::error("recording the sale of " + orderText(entry) + " failed: " + db_.lastError());
         return TradeStatus::SentButNotRecorded;
     }
     log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
