@@ -23,7 +23,7 @@
 
 namespace zenvik {
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, const ProgramStart& start) {
     // The browser engine refuses to run as root with its sandbox on.
     if (getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -31,10 +31,15 @@ int runProgram(int argc, char** argv) {
     useChineseTexts();
     QtDialogs dialogs;
 
-    // Before anything is written: a directory that has no narrow name would
-    // put every file into another directory.
-    std::optional<Text> baseDirectory = programBaseDirectory(QCoreApplication::applicationDirPath(), dialogs);
-    if (!baseDirectory) return 1;
+    std::optional<ProgramSettings> given = start.settings;
+    if (!given) {
+        // Before anything is written: a directory that has no narrow name
+        // would put every file into another directory.
+        std::optional<Text> baseDirectory = programBaseDirectory(QCoreApplication::applicationDirPath(), dialogs);
+        if (!baseDirectory) return 1;
+        given = defaultSettings(*baseDirectory);
+    }
+    const ProgramSettings settings = *given;
 
     // Global initialisation: the one PageAutomation of the program lives
     // until the exit routine at the end of this function destroys it.
@@ -42,8 +47,7 @@ int runProgram(int argc, char** argv) {
     page::PageAutomation pageAutomation(windows);
     pageAutomation.create();
 
-    ProgramSettings settings = defaultSettings(*baseDirectory);
-    if (const std::optional<std::string> utf8 = text::toUtf8(settings.baseDirectory)) log::open(*utf8);
+    if (const std::optional<std::string> directory = text::toUtf8(settings.baseDirectory)) log::open(*directory);
     log::info("started in " + log::shown(settings.baseDirectory));
     narrowProgramFiles(settings.baseDirectory);
     // Before any store is opened, so that SQLite finds only the journals it needs.
@@ -51,7 +55,9 @@ int runProgram(int argc, char** argv) {
     RecordDatabase db;
     QtTimerFactory timers;
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(settings.baseDirectory);
-    ProfileCookieJar cookies(profile.get());
+    // Before the first page, so that the profile takes the kept cookies
+    // before a page asks for one.
+    ProfileCookieJar cookies(profile.get(), cookieMirrorFile(settings.baseDirectory));
     CurlHttpClient http(&cookies);
 
     // Backed up besides the catalogue and the products' stores, when present.
@@ -62,6 +68,7 @@ int runProgram(int argc, char** argv) {
     {
         MainWindow window(settings, {db, dialogs, timers, http, *profile, windows, pageAutomation});
         window.showCentred();
+        if (start.shown) start.shown(window);
         exitCode = QApplication::exec();
     }
     pageAutomation.destroy();

@@ -272,6 +272,7 @@ void CardWindow::tellFailure(CardStoreOutcome outcome, const char* writeFailed) 
         tell(kStoresUnreachable);
         return;
     case CardStoreOutcome::NoSuchCard:
+    case CardStoreOutcome::NoCard:
         tell("这张卡密已不在卡密库中");
         return;
     case CardStoreOutcome::WriteFailed:

@@ -50,16 +50,18 @@ public:
     virtual HttpResult get(const HttpRequest& request) = 0;
 };
 
-// The cookies that the browser controls hold, in the cookie-file format of
-// libcurl (one line per cookie: domain, tailmatch, path, secure, expiry,
-// name, value, separated by tabs; "#HttpOnly_" before the domain of an
-// http-only cookie).
+// The cookies that the browser controls hold, as lines of libcurl's cookie
+// file (platform/cookie_line.h).
 class CookieJar {
 public:
     virtual ~CookieJar() = default;
     virtual std::vector<std::string> cookieLines() const = 0;
-    // Cookies that a response set; they go back into the browser profile.
+    // Cookies that a response set or changed; they go into the browser
+    // profile too.
     virtual void storeCookieLines(const std::vector<std::string>& lines) = 0;
+    // Cookies of cookieLines() that a response deleted (a sign-out sets them
+    // expired); they go from the browser profile too.
+    virtual void removeCookieLines(const std::vector<std::string>& lines) = 0;
 };
 
 } // namespace zenvik

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
 
     const Text base = toNarrowLossy(programDirectory.path()) + "/";
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(base);
-    ProfileCookieJar cookies(profile.get());  // before the profile's first page
+    ProfileCookieJar cookies(profile.get(), cookieMirrorFile(base));  // before the profile's first page
     CurlHttpClient http(&cookies);
     Machine machine{defaultSettings(base), {}, {}, *profile, http, {}};
     machine.settings.shopHost = shop.host();
