@@ -10,6 +10,7 @@
 #include "qt/browser_profile.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_dialogs.h"
+#include "qt/responsive_http_client.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_translation.h"
 #include "qt/qt_window_system.h"
@@ -58,7 +59,9 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
     // Before the first page, so that the profile takes the kept cookies
     // before a page asks for one.
     ProfileCookieJar cookies(profile.get(), cookieMirrorFile(settings.baseDirectory));
-    CurlHttpClient http(&cookies);
+    // Requests run on a worker thread, so the window never freezes on a
+    // server that hangs.
+    ResponsiveHttpClient http(&cookies, [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); });
 
     // Backed up besides the catalogue and the products' stores, when present.
     backup::BackupSchedule backups(settings.baseDirectory, {deliveredStorePath({}), ledgerPath({})}, timers);

@@ -1,12 +1,30 @@
 #pragma once
 // A blocking HTTP GET, as the delivery loop needs it.
 
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace zenvik {
+
+// Ends a request that runs on another thread: the request gives up at once
+// and comes back without a response. Thread-safe.
+class HttpCancel {
+public:
+    void cancel();
+    bool cancelled() const;
+    // How the running request is woken when it is cancelled; an empty one
+    // when it no longer runs.
+    void onCancel(std::function<void()> wake);
+
+private:
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    std::function<void()> wake_;
+};
 
 struct HttpRequest {
     std::string url;
@@ -17,6 +35,8 @@ struct HttpRequest {
     // elsewhere is then the response. Without, any http or https address is
     // followed.
     bool sameOriginRedirectsOnly = false;
+    // Cancels the request from another thread, when given.
+    HttpCancel* cancel = nullptr;
 };
 
 struct HttpResponse {

@@ -5,6 +5,7 @@
 //   deliver   tick "自动发货", paste the period 0.1 (one second), press "设置"
 //   reload    reload the order-list browser on "首页"
 //   quit      close MainWindow, as the tray menu's "退出" does
+//   exit      choose "退出" in the tray menu
 //
 // The end of standard input counts as "quit", so an instance never outlives
 // its test. Standard output tells the test what happened, one line each:
@@ -15,11 +16,13 @@
 
 #include "app/main_window.h"
 #include "app/run_program.h"
+#include "app/tray_icon.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QWebEngineView>
@@ -54,10 +57,17 @@ void switchDeliveryOn(MainWindow& window) {
     QTest::mouseClick(&control<QAbstractButton>(window, "按钮1"), Qt::LeftButton);
 }
 
+void chooseInTrayMenu(MainWindow& window, const QString& item) {
+    for (QAction* action : window.trayIcon().menu().actions()) {
+        if (action->text() == item) action->trigger();
+    }
+}
+
 void run(MainWindow& window, const std::string& command) {
     if (command == "deliver") switchDeliveryOn(window);
     else if (command == "reload") control<QWebEngineView>(window, "超文本浏览框1").reload();
     else if (command == "quit") window.close();
+    else if (command == "exit") chooseInTrayMenu(window, QStringLiteral("退出"));
     else std::fprintf(stderr, "program_instance: unknown command %s\n", command.c_str());
 }
 

@@ -5,12 +5,14 @@
 // delivery server run in this process.
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
+#include "fault_server.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -53,7 +55,7 @@ std::string fileText(const std::filesystem::path& path) {
 // goes, whatever the test did.
 class ProgramInstance {
 public:
-    ProgramInstance(const TempDir& dir, const FakeShop& shop, const std::string& name)
+    ProgramInstance(const TempDir& dir, const std::string& shopHost, const std::string& name)
         : output_(dir.path() / (name + ".out")) {
         int input[2];
         if (::pipe2(input, O_CLOEXEC) != 0) return;
@@ -64,7 +66,7 @@ public:
         const std::string errors = (dir.path() / (name + ".err")).string();
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string base = dir.base();
-        const std::string host = shop.host();
+        const std::string& host = shopHost;
         char* argv[] = {const_cast<char*>(ZENVIK_PROGRAM_INSTANCE), const_cast<char*>(base.c_str()),
                         const_cast<char*>(host.c_str()), nullptr};
         if (posix_spawn(&pid_, ZENVIK_PROGRAM_INSTANCE, &actions, nullptr, argv, environ) != 0) pid_ = 0;
@@ -96,10 +98,10 @@ public:
     }
 
     // "退出": the instance closes MainWindow and ends with exit code 0.
-    bool quit() {
-        command("quit");
+    bool quit(const std::string& how = "quit", std::chrono::milliseconds timeout = kWait) {
+        command(how);
         int status = 0;
-        const bool ended = waitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+        const bool ended = waitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
         if (ended) pid_ = 0;
         return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
@@ -133,7 +135,7 @@ protected:
 
     ProgramInstance& start(const std::string& name) {
         instance.reset();
-        instance = std::make_unique<ProgramInstance>(dir, shop, name);
+        instance = std::make_unique<ProgramInstance>(dir, shop.host(), name);
         EXPECT_TRUE(instance->started());
         EXPECT_TRUE(waitFor([&] { return instance->told("shown") == 1; })) << name << " did not start";
         return *instance;
@@ -265,6 +267,28 @@ TEST_F(RestartE2e, EachRunDeliversItsOrder) {
     RecordDatabase db;
     EXPECT_EQ(CardStore(db, dir.base(), kProduct).soldCount(), 2u);
     EXPECT_EQ(CardStore(db, dir.base(), kProduct).stockCount(), 0u);
+}
+
+// A shop that reads the poll and never answers: "退出" in the tray menu
+// still ends the program at once, the request with it.
+TEST(HangingShop, TrayExitEndsTheProgramWithinASecond) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TempDir dir;
+    FaultServer shop(FaultServer::Fault::HangAfterRequest);
+    ProgramInstance program(dir, "127.0.0.1:" + std::to_string(shop.port()), "hanging");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitFor([&] { return program.told("shown") == 1; }));
+    program.command("deliver");
+    const auto polled = [&] {
+        const auto heads = shop.heads();
+        return std::any_of(heads.begin(), heads.end(),
+                           [](const std::string& head) { return head.find("MSIE 6.0") != std::string::npos; });
+    };
+    ASSERT_TRUE(waitFor(polled));
+    std::this_thread::sleep_for(300ms);  // well inside the wait for the answer
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(program.quit("exit", 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 }
 
 } // namespace

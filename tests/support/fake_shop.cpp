@@ -65,7 +65,11 @@ FakeShop::FakeShop() : server_(std::make_unique<httplib::Server>()) {
         const std::string cookie = request.get_header_value("Cookie");
         const bool poll = request.get_header_value("User-Agent") == kPollUserAgent;
         record(request);
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        const std::chrono::milliseconds delay = orderListDelay_;
+        lock.unlock();
+        std::this_thread::sleep_for(delay);
+        lock.lock();
         if (!requiredCookie_.empty() && !carriesCookie(cookie, requiredCookie_)) {
             if (poll || signInSetCookie_.empty()) {
                 response.set_content(text::narrow("<html><body><form action=\"/login\">请登录 <input name=\"user\"> "
@@ -146,6 +150,11 @@ void FakeShop::signInBrowsers(std::string setCookie) {
 std::size_t FakeShop::signIns() const {
     std::lock_guard lock(mutex_);
     return signIns_;
+}
+
+void FakeShop::setOrderListDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    orderListDelay_ = delay;
 }
 
 void FakeShop::setCookieOnOrderList(std::string setCookie) {

@@ -82,6 +82,8 @@ public:
     std::size_t signIns() const;
     // A Set-Cookie header sent with every order list.
     void setCookieOnOrderList(std::string setCookie);
+    // The order list answers only after this long (the request is recorded at once).
+    void setOrderListDelay(std::chrono::milliseconds delay);
 
     // The order-list page for these orders, as the shop renders it.
     static Text orderListPage(const std::vector<ShopOrder>& orders, const Text& host);
@@ -101,6 +103,7 @@ private:
     std::string signInSetCookie_;
     std::size_t signIns_ = 0;
     std::string setCookie_;
+    std::chrono::milliseconds orderListDelay_{0};
 };
 
 } // namespace zenvik::test
