@@ -23,8 +23,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace zenvik {
+
+// A card in a test's failure message.
+inline void PrintTo(const Card& card, std::ostream* out) {
+    *out << "{" << ::testing::PrintToString(card.number) << ", " << ::testing::PrintToString(card.password) << ", "
+         << ::testing::PrintToString(card.time) << "}";
+}
 
 // A catalogue of three products: 卡A and 卡B have their two stores, 缺 has
 // none (its files are missing).
