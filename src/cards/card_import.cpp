@@ -179,6 +179,7 @@ std::vector<Repeat> findRepeats(const std::vector<Card>& cards, const std::vecto
 }
 
 QString linesLeftOut(const QString& typed, const ParsedCards& parsed) {
+    if (!parsed.anyLineLeftOut()) return {};
     std::vector<std::size_t> numbers = parsed.notCardLines;
     numbers.insert(numbers.end(), parsed.tooLongLines.begin(), parsed.tooLongLines.end());
     for (const UnstorableLine& line : parsed.unstorableLines) numbers.push_back(line.line);
