@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdint>
@@ -331,8 +332,8 @@ void CardWindow::importFromFile() {
     BusyCursor busy;
     QTextCursor end(importEdit_->document());
     end.movePosition(QTextCursor::End);
-    if (!importEdit_->document()->isEmpty() && !importEdit_->toPlainText().endsWith(QLatin1Char('\n')))
-        end.insertText(QStringLiteral("\n"));
+    // A last line that is not empty gets its line break first.
+    if (!importEdit_->document()->lastBlock().text().isEmpty()) end.insertText(QStringLiteral("\n"));
     end.insertText(file.text);
     importEdit_->setTextCursor(end);
 }
