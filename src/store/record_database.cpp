@@ -1,5 +1,6 @@
 #include "store/record_database.h"
 
+#include "store/card.h"
 #include "store/sqlite_handle.h"
 #include "store/store_file.h"
 
@@ -519,9 +520,9 @@ std::vector<FieldSpec> catalogueFields() {
 }
 
 std::vector<FieldSpec> cardFields() {
-    return {{text::narrow("卡号"), FieldSpec::Type::Characters, 512},
-            {text::narrow("密码"), FieldSpec::Type::Characters, 512},
-            {text::narrow("时间"), FieldSpec::Type::Characters, 512}};
+    return {{text::narrow("卡号"), FieldSpec::Type::Characters, kCardTextBytes},
+            {text::narrow("密码"), FieldSpec::Type::Characters, kCardTextBytes},
+            {text::narrow("时间"), FieldSpec::Type::Characters, kCardTextBytes}};
 }
 
 } // namespace zenvik
