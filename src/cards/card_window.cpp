@@ -5,6 +5,7 @@
 #include "cards/import_file.h"
 #include "cards/refresh_period.h"
 #include "qt/integer_edit.h"
+#include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "store/catalogue.h"
 
@@ -31,8 +32,6 @@ namespace {
 // window measured 893 x 496.
 constexpr int kClientWidth = 887;
 constexpr int kClientHeight = 464;
-// The pixel size of the desktop font for which the layout was drawn.
-constexpr int kFontPixelSize = 12;
 
 const char* const kNoProduct = "请先在商品列表中选择商品";
 const char* const kStoresUnreachable = "该商品的卡密库无法打开";
@@ -98,9 +97,7 @@ CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dial
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont shownFont = font();
-    shownFont.setPixelSize(kFontPixelSize);
-    setFont(shownFont);
+    useLayoutFont(*this);
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
     connectEvents();
