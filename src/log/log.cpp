@@ -37,10 +37,10 @@ bool open(const std::string& programDirectory) {
     namespace fs = std::filesystem;
     const fs::path directory = fs::path(programDirectory) / kDirectory;
     std::error_code error;
-    if (!fs::is_directory(directory, error)) {
-        fs::create_directory(directory, error);
-        if (error) return false;
-        fs::permissions(directory, fs::perms::owner_all, error);
+    // Made readable by its owner only from the start, whatever the umask.
+    if (!fs::is_directory(directory, error) &&
+        (::mkdir(directory.c_str(), 0700) != 0 || ::chmod(directory.c_str(), 0700) != 0)) {
+        return false;
     }
     spdlog::file_event_handlers handlers;
     // Each part of the log, the first one and every one that rotation makes,
