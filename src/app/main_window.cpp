@@ -8,6 +8,7 @@
 #include "app/tray_icon.h"
 #include "app/window_placement.h"
 #include "cards/card_window.h"
+#include "history/history_window.h"
 #include "page/page_automation.h"
 #include "qt/qt_window_system.h"
 #include "qt/integer_edit.h"
@@ -169,6 +170,9 @@ void MainWindow::buildCardPage(QWidget& page) {
                               QStringLiteral("按钮3"), QRect(272, 240, 120, 32));
     connect(cardWindowButton_, &QPushButton::clicked, this,
             [this] { CardWindow::openModal(settings_, db_, dialogs_, timers_); });
+    auto* historyButton = place(new QPushButton(QStringLiteral("发货记录"), &page), QStringLiteral("按钮5"),
+                                QRect(272, 288, 120, 32));
+    connect(historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
 }
 
 QWebEngineView* MainWindow::createBrowser(const QString& name, const QRect& geometry,
@@ -182,6 +186,7 @@ void MainWindow::initMainWindow() {
     tray_ = new TrayIcon(windowTitle(), *this);
     connect(tray_, &TrayIcon::showMainWindowChosen, this, &MainWindow::showFromTray);
     connect(tray_, &TrayIcon::visitHomePageChosen, this, &MainWindow::visitHomePage);
+    connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
     connect(tray_, &TrayIcon::exitChosen, this, &MainWindow::close);
     tray_->show();
 
@@ -282,6 +287,19 @@ void MainWindow::showFromTray() {
 
 void MainWindow::visitHomePage() {
     QDesktopServices::openUrl(QUrl(toQString(settings_.homeUrl)));
+}
+
+void MainWindow::showHistory() {
+    if (!history_) history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, ledger_, dialogs_);
+    else history_->reload();
+    // Centred when it comes up, again once its frame is known; left where
+    // the seller put it while it stays open.
+    const bool opening = !history_->isVisible();
+    if (opening) moveToScreenCentre(*history_);
+    history_->showNormal();
+    if (opening) moveToScreenCentre(*history_);
+    history_->raise();
+    history_->activateWindow();
 }
 
 Text MainWindow::serverAddressText() const { return toNarrowLossy(serverAddressEdit_->text()); }

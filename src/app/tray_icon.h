@@ -27,6 +27,7 @@ public:
 signals:
     void showMainWindowChosen();
     void visitHomePageChosen();
+    void historyChosen();
     void exitChosen();
 
 private:
