@@ -84,11 +84,9 @@ void HistoryModel::load(std::vector<LedgerEntry> entries) {
     beginResetModel();
     entries_ = std::move(entries);
     keys_.clear();
-    keys_.reserve(entries_.size());
     std::set<Text> products;
     decisions_ = 0;
     for (const LedgerEntry& entry : entries_) {
-        keys_.push_back(history::searchKey(entry));
         if (!entry.product.empty()) products.insert(entry.product);
         if (entry.needsDecision()) ++decisions_;
     }
@@ -112,10 +110,15 @@ void HistoryModel::setFilter(const QString& typed, const std::optional<Text>& pr
 void HistoryModel::applyFilter() {
     shown_.clear();
     if (typedMatchesNothing_) return;
+    // The keys are made at the first search, not when the window opens.
+    if (!typed_.empty() && keys_.size() != entries_.size()) {
+        keys_.reserve(entries_.size());
+        for (std::size_t k = keys_.size(); k < entries_.size(); ++k) keys_.push_back(history::searchKey(entries_[k]));
+    }
     shown_.reserve(entries_.size());
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         if (product_ && entries_[k].product != *product_) continue;
-        if (!history::keyHolds(keys_[k], typed_)) continue;
+        if (!typed_.empty() && !history::keyHolds(keys_[k], typed_)) continue;
         shown_.push_back(k);
     }
 }

@@ -60,7 +60,7 @@ private:
     std::size_t entryIndex(int row) const { return shown_[static_cast<std::size_t>(row)]; }
 
     std::vector<LedgerEntry> entries_;
-    std::vector<Text> keys_;  // the search key of each entry
+    std::vector<Text> keys_;  // the search key of each entry, once searched
     std::vector<Text> products_;
     std::size_t decisions_ = 0;
 

@@ -22,7 +22,7 @@ namespace zenvik {
 namespace {
 
 // The client area; the window system adds its frame.
-constexpr int kClientWidth = 880;
+constexpr int kClientWidth = 980;
 constexpr int kClientHeight = 516;
 // The pixel size of the desktop font the program's layouts are drawn for.
 constexpr int kFontPixelSize = 12;
@@ -89,11 +89,11 @@ void HistoryWindow::buildControls() {
     auto* refreshButton = place(new QPushButton(QStringLiteral("刷新"), this), "RefreshButton", 497, 6, 64, 32);
     returnButton_ = place(new QPushButton(QStringLiteral("退回库存"), this), "ReturnButton", 577, 6, 80, 32);
     soldButton_ = place(new QPushButton(QStringLiteral("记为已售"), this), "SoldButton", 665, 6, 80, 32);
-    auto* exportButton = place(new QPushButton(QStringLiteral("导出"), this), "ExportButton", 810, 6, 64, 32);
+    auto* exportButton = place(new QPushButton(QStringLiteral("导出"), this), "ExportButton", 910, 6, 64, 32);
     returnButton_->setToolTip(QStringLiteral("把选中的预留卡密放回该商品卡密库的最前面"));
     soldButton_->setToolTip(QStringLiteral("把选中的预留卡密记入该商品的废弃卡密库"));
 
-    table_ = place(new QTableView(this), "HistoryTable", 6, 46, 868, 440);
+    table_ = place(new QTableView(this), "HistoryTable", 6, 46, 968, 440);
     table_->setModel(&model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -104,11 +104,11 @@ void HistoryWindow::buildControls() {
     // measuring any.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    const int widths[HistoryModel::ColumnCount] = {128, 136, 100, 130, 130, 80, 150};
+    const int widths[HistoryModel::ColumnCount] = {136, 140, 110, 140, 130, 120, 160};
     for (int column = 0; column < HistoryModel::ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);
 
-    countLabel_ = place(new QLabel(this), "CountLabel", 8, 492, 864, 20);
+    countLabel_ = place(new QLabel(this), "CountLabel", 8, 492, 964, 20);
 
     connect(filterEdit_, &QLineEdit::textChanged, this, &HistoryWindow::applyFilters);
     connect(productFilter_, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilters);
