@@ -1,7 +1,7 @@
 // The delivery history on a ledger of 100 000 entries: opening the window
-// (the ledger read, the rows and the product filter made, the first paint)
-// and one keystroke in its search box (every entry searched, the view reset
-// and painted).
+// (the ledger read, the rows and the product filter made, the first paint),
+// the ledger's read alone, and one keystroke in its search box (every entry
+// searched, the view reset and painted).
 #include "history/history_window.h"
 #include "fake_dialogs.h"
 #include "store/store_paths.h"
@@ -72,11 +72,14 @@ void BM_OpenWindow(benchmark::State& state) {
     state.counters["entries"] = kEntries;
 }
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
-void BM_Entries(benchmark::State& state) {
+
+// The ledger's part of an opening: every entry read into memory.
+void BM_ReadLedger(benchmark::State& state) {
     LedgerOf100000 shop;
     for (auto _ : state) benchmark::DoNotOptimize(shop.ledger.entries());
+    state.counters["entries"] = kEntries;
 }
-BENCHMARK(BM_Entries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLedger)->Unit(benchmark::kMillisecond);
 
 
 // Keystrokes that type "0219" and take it back again, one per iteration:
@@ -100,6 +103,26 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.counters["entries"] = kEntries;
 }
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
+
+// The first keystroke after an opening also makes every entry's search key.
+void BM_FirstKeystroke(benchmark::State& state) {
+    LedgerOf100000 shop;
+    HistoryWindow window(shop.dir.base(), shop.db, shop.ledger, shop.dialogs);
+    window.show();
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("FilterEdit"));
+    search->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        search->clear();
+        window.reload();  // the keys go with the entries they were made for
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QTest::keyClick(search, '0');
+        QApplication::processEvents();
+    }
+    state.counters["entries"] = kEntries;
+}
+BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zenvik
