@@ -9,7 +9,6 @@
 #include "store/delivery_ledger.h"
 
 #include <QAbstractTableModel>
-#include <QStringList>
 #include <optional>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include "store/card_store.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -206,23 +207,23 @@ void HistoryWindow::decide(Decision decision) {
 
     // The question ran a nested loop in which a delivery may have reported
     // the card, or found the order listed again.
-    const std::optional<LedgerEntry> now = ledger_.entry(shown->id);
-    if (!now || !now->needsDecision()) {
-        tell(ledger_.isOpen() && now ? QStringLiteral("这条发货记录已经改变，没有处理，请查看它现在的状态")
-                                     : QStringLiteral("发货记录无法读取，没有处理"));
+    const std::optional<LedgerEntry> current = ledger_.entry(shown->id);
+    if (!current || !current->needsDecision()) {
+        tell(current ? QStringLiteral("这条发货记录已经改变，没有处理，请查看它现在的状态")
+                     : QStringLiteral("发货记录无法读取，没有处理"));
         reload();
         return;
     }
-    CardStore stores(db_, baseDirectory_, now->product);
+    CardStore stores(db_, baseDirectory_, current->product);
     const std::int64_t at = static_cast<std::int64_t>(std::time(nullptr));
-    const CardStoreOutcome outcome = toStock ? stores.returnReserved(ledger_, *now, at)
-                                             : stores.recordReservedAsSold(ledger_, *now, text::timeStampNow(), at);
+    const CardStoreOutcome outcome = toStock ? stores.returnReserved(ledger_, *current, at)
+                                             : stores.recordReservedAsSold(ledger_, *current, text::timeStampNow(), at);
     if (outcome == CardStoreOutcome::Done) {
         log::info(std::string(toStock ? "returned to stock by the seller: " : "recorded as sold by the seller: ") +
-                  logged(*now));
+                  logged(*current));
     } else {
         log::error(std::string(toStock ? "returning to stock failed: " : "recording as sold failed: ") +
-                   logged(*now));
+                   logged(*current));
         tell(outcome == CardStoreOutcome::Unreachable ? QStringLiteral("该商品的卡密库无法打开，没有处理")
              : toStock                                ? QStringLiteral("退回库存失败，没有处理")
                                                       : QStringLiteral("记为已售失败，没有处理"));
@@ -258,6 +259,13 @@ void HistoryWindow::exportRows() {
     }
     log::info("history exported: " + std::to_string(rows.size() - 1) + " rows");
     tell(QStringLiteral("已导出 %1 条发货记录").arg(rows.size() - 1));
+}
+
+// A closed window lets its entries go; it reads them again when opened.
+void HistoryWindow::closeEvent(QCloseEvent* event) {
+    model_.load({});
+    showCounts();
+    QWidget::closeEvent(event);
 }
 
 void HistoryWindow::tell(const QString& message) { dialogs_.inform(toNarrowLossy(message)); }

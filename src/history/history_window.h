@@ -36,6 +36,7 @@ public:
                   QWidget* parent = nullptr);
 
     // Reads the ledger again, keeping the filters and the selected entry.
+    // The owner calls it when it shows the window again.
     void reload();
     // The seller's decisions on the selected entry, each asked first.
     void returnToStock();
@@ -46,6 +47,9 @@ public:
 
     void setSaveFileChooser(SaveFileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
     const HistoryModel& model() const { return model_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();

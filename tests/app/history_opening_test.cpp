@@ -4,6 +4,8 @@
 
 #include "app/tray_icon.h"
 #include "history/history_window.h"
+#include "store/card_store.h"
+#include "store/store_paths.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,6 +43,20 @@ TEST_F(HistoryOpeningTest, TheButtonStandsClearOfTheOtherControlsOfItsPage) {
 }
 
 TEST_F(HistoryOpeningTest, OpensFromTheButtonAndFromTheTrayMenu) {
+    // An earlier run handed a card to an order.
+    const Text product = text::narrow("点卡");
+    makeCatalogue({product});
+    {
+        RecordDatabase earlier;
+        DeliveryLedger ledger;
+        ASSERT_TRUE(ledger.open(ledgerPath(dir.base()), {}));
+        CardStore stores(earlier, dir.base(), product);
+        ASSERT_EQ(stores.addToStock({{"c1", "p1", {}}}, "t"), CardStoreOutcome::Done);
+        LedgerEntry order;
+        order.orderNumber = "51";
+        order.product = product;
+        ASSERT_EQ(stores.reserveFirstCard(ledger, order, 100), CardStoreOutcome::Done);
+    }
     for (bool fromTray : {false, true}) {
         SCOPED_TRACE(fromTray ? "tray menu" : "button");
         start();
@@ -59,14 +75,20 @@ TEST_F(HistoryOpeningTest, OpensFromTheButtonAndFromTheTrayMenu) {
         HistoryWindow* shown = history();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->windowTitle(), QStringLiteral("发货记录"));
-        // The ledger of this start, empty so far, and nothing modal: the
-        // main window takes input and its timers go on.
-        EXPECT_TRUE(shown->findChild<QLabel*>("CountLabel")->text().startsWith(QStringLiteral("共 0 条记录")));
+        // It shows the ledger of this program directory, and nothing is
+        // modal: the main window takes input and its timers go on.
+        auto* table = shown->findChild<QTableView*>(QStringLiteral("HistoryTable"));
+        ASSERT_EQ(table->model()->rowCount(), 1);
+        EXPECT_EQ(table->model()->index(0, HistoryModel::OrderColumn).data().toString(), QStringLiteral("51"));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(window->isEnabled());
-        // Opening it again brings back the same window.
+        // Closed, it lets its rows go; opened again, it is the same window
+        // with the rows read afresh.
+        shown->close();
+        EXPECT_EQ(table->model()->rowCount(), 0);
         window->showHistory();
         EXPECT_EQ(history(), shown);
+        EXPECT_EQ(table->model()->rowCount(), 1);
     }
 }
 
