@@ -36,9 +36,11 @@ QByteArray csvDocument(const std::vector<QStringList>& rows) {
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                    file.write(bytes) == bytes.size() && file.commit();
+    bool ok = file.open(QIODevice::WriteOnly);
+    // A file system without permissions (a FAT memory stick) refuses this;
+    // the export is still wanted there.
+    if (ok) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ok = ok && file.write(bytes) == bytes.size() && file.commit();
     if (!ok && error != nullptr) *error = file.errorString();
     if (!ok) file.cancelWriting();
     return ok;

@@ -19,8 +19,9 @@ QByteArray csvField(const QString& value);
 QByteArray csvDocument(const std::vector<QStringList>& rows);
 
 // Writes the bytes to a new file at path, or over the file there, readable
-// by its owner only (it may hold passwords); the file appears whole or not
-// at all. The reason of a failure in *error.
+// by its owner only where the file system keeps permissions (it may hold
+// passwords); the file appears whole or not at all. The reason of a failure
+// in *error.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace zenvik::history
