@@ -78,6 +78,7 @@ public:
     Text periodText() const override { return "1"; }
     void showTradeStatus(TradeStatus) override {}
     void tell(DeliveryNotice) override {}
+    void notify(const TrayNotice&) override {}
     void loadConsignPage(const Text&) override {}
     void pressConsignButton() override {}
 

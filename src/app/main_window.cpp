@@ -308,6 +308,11 @@ Text MainWindow::periodText() const { return toNarrowLossy(periodEdit_->text());
 
 void MainWindow::showTradeStatus(TradeStatus status) { tradeStatusLabel_->setText(tradeStatusCaption(status)); }
 
+void MainWindow::notify(const TrayNotice& notice) {
+    const TrayNoticeText shown = trayNoticeText(notice);
+    tray_->showNotice(shown.title, shown.message);
+}
+
 void MainWindow::tell(DeliveryNotice notice) {
     dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice)));
 }

@@ -76,6 +76,7 @@ public:
     Text periodText() const override;
     void showTradeStatus(TradeStatus status) override;
     void tell(DeliveryNotice notice) override;
+    void notify(const TrayNotice& notice) override;
     void loadConsignPage(const Text& url) override;
     void pressConsignButton() override;
 

@@ -8,6 +8,7 @@
 #include "qt/browser_profile.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_dialogs.h"
+#include "qt/responsive_http_client.h"
 #include "qt/qt_text.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_window_system.h"
@@ -29,7 +30,7 @@ Text programDirectory() {
 
 } // namespace
 
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, const ProgramStart& start) {
     // The browser engine refuses to run as root with its sandbox on.
     if (getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -41,7 +42,7 @@ int runProgram(int argc, char** argv) {
     page::PageAutomation pageAutomation(windows);
     pageAutomation.create();
 
-    ProgramSettings settings = defaultSettings(programDirectory());
+    const ProgramSettings settings = start.settings ? *start.settings : defaultSettings(programDirectory());
     if (const std::optional<std::string> directory = text::toUtf8(settings.baseDirectory)) log::open(*directory);
     log::info("started in " + log::shown(settings.baseDirectory));
     // Before any store is opened, so that SQLite finds only the journals it needs.
@@ -50,8 +51,12 @@ int runProgram(int argc, char** argv) {
     QtDialogs dialogs;
     QtTimerFactory timers;
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(settings.baseDirectory);
-    ProfileCookieJar cookies(profile.get());
-    CurlHttpClient http(&cookies);
+    // Before the first page, so that the profile takes the kept cookies
+    // before a page asks for one.
+    ProfileCookieJar cookies(profile.get(), cookieMirrorFile(settings.baseDirectory));
+    // Requests run on a worker thread, so the window never freezes on a
+    // server that hangs.
+    ResponsiveHttpClient http(&cookies, [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); });
 
     // Backed up besides the catalogue and the products' stores, when present.
     backup::BackupSchedule backups(settings.baseDirectory, {deliveredStorePath({}), ledgerPath({})}, timers);
@@ -61,6 +66,7 @@ int runProgram(int argc, char** argv) {
     {
         MainWindow window(settings, {db, dialogs, timers, http, *profile, windows, pageAutomation});
         window.showCentred();
+        if (start.shown) start.shown(window);
         exitCode = QApplication::exec();
     }
     pageAutomation.destroy();

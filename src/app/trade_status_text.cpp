@@ -1,5 +1,7 @@
 #include "app/trade_status_text.h"
 
+#include "qt/qt_text.h"
+
 namespace zenvik {
 
 // Each caption says what happened and, where the seller has to act, what to
@@ -27,6 +29,30 @@ QString deliveryNoticeText(DeliveryNotice notice) {
     switch (notice) {
     case DeliveryNotice::ManualOrder: return QStringLiteral("当前有一笔非自动发货的订单需要处理，请手动处理");
     case DeliveryNotice::SoldOut: return QStringLiteral("亲，您的卡密已经卖完了喔，请及时加卡！");
+    }
+    return {};
+}
+
+TrayNoticeText trayNoticeText(const TrayNotice& notice) {
+    const QString product = toQString(notice.product);
+    switch (notice.kind) {
+    case TrayNotice::Kind::SignedOut:
+        return {QStringLiteral("需要重新登录"), QStringLiteral("淘宝登录已失效，自动发货无法进行，请在首页的浏览器中重新登录。")};
+    case TrayNotice::Kind::PageChanged:
+        return {QStringLiteral("无法识别订单页面"), QStringLiteral("淘宝订单页面已变化，自动发货无法进行，请更新本程序。")};
+    case TrayNotice::Kind::NetworkDown:
+        return {QStringLiteral("无法连接淘宝"),
+                QStringLiteral("连续%1次无法连接淘宝，请检查网络。").arg(NotificationPolicy::kNetworkPollsBeforeNotice)};
+    case TrayNotice::Kind::ServerUnreachable:
+        return {QStringLiteral("发货服务器无法连接"),
+                QStringLiteral("卡密未能送达发货服务器，程序会以同一张卡密重试，请检查发货服务器。")};
+    case TrayNotice::Kind::StockLow:
+        return {QStringLiteral("卡密不足"),
+                QStringLiteral("“%1”只剩%2张卡密，请及时加卡。").arg(product).arg(notice.stockLeft)};
+    case TrayNotice::Kind::SoldOut:
+        return {QStringLiteral("卡密已卖完"), QStringLiteral("“%1”的卡密已经卖完，有订单在等待发货，请及时加卡。").arg(product)};
+    case TrayNotice::Kind::Delivered:
+        return {QStringLiteral("已发货"), QStringLiteral("“%1”已发给买家%2。").arg(product, toQString(notice.buyer))};
     }
     return {};
 }

@@ -18,6 +18,8 @@ namespace zenvik {
 namespace {
 
 const std::size_t tipBytes = 62;
+// How long a notice stays, where the desktop lets the program say.
+constexpr int kNoticeMs = 10000;
 
 QString trayTip(const QString& title) {
     return toQString(text::cutToBytes(toNarrowLossy(title), tipBytes));
@@ -48,6 +50,11 @@ TrayIcon::TrayIcon(const QString& title, QWidget& window)
 }
 
 void TrayIcon::show() { icon_.show(); }
+
+void TrayIcon::showNotice(const QString& title, const QString& message) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !icon_.isVisible()) return;
+    icon_.showMessage(title, message, QSystemTrayIcon::Information, kNoticeMs);
+}
 
 void TrayIcon::remove() {
     menu_->hide();

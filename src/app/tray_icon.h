@@ -20,6 +20,8 @@ public:
 
     void show();
     void remove();
+    // A notice beside the icon; nothing where the desktop has no tray.
+    void showNotice(const QString& title, const QString& message);
 
     QSystemTrayIcon& icon() { return icon_; }
     QMenu& menu() { return *menu_; }

@@ -1,5 +1,6 @@
 #include "cards/card_grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,10 +35,19 @@ bool isLeftButton(const QEvent* event, QEvent::Type type) {
     return event->type() == type && static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
 }
 
+// The first row holding a card with the same texts; -1 when none does.
+int rowOf(const CardGridModel& cards, const Card& card) {
+    for (int row = 1; row < cards.rowCount(); ++row) {
+        if (cards.card(row) == card) return row;
+    }
+    return -1;
+}
+
 } // namespace
 
 CardGrid::CardGrid(const QColor& headerColour, QWidget* parent)
-    : QTableView(parent), model_(headerColour), corner_(new QLabel(this)) {
+    : QTableView(parent), model_(headerColour), corner_(new QLabel(this)),
+      edges_(this, corner_, [this] { updateGeometries(); }) {
     setModel(&model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -55,12 +65,15 @@ void CardGrid::setUpHeaders() {
         // A current cell would otherwise turn its header sections bold.
         header->setHighlightSections(false);
         header->viewport()->installEventFilter(this);
+        // The resize cursor shows over the header's outer edge.
+        header->viewport()->setMouseTracking(true);
     }
     verticalHeader()->setMinimumSectionSize(kRowHeight);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setDefaultSectionSize(kColumnWidth);
     // The headers are the grid's row 0 and column 0, so they take that row's
-    // height and that column's width.
+    // height and that column's width; dragging their outer edges changes
+    // them (HeaderEdgeDrag).
     horizontalHeader()->setFixedHeight(kRowHeight);
     verticalHeader()->setFixedWidth(kColumnWidth);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
@@ -76,6 +89,7 @@ void CardGrid::setUpHeaders() {
     // Its text starts where the header sections' texts start.
     corner_->setIndent(0);
     corner_->installEventFilter(this);
+    corner_->setMouseTracking(true);
 
     // The headers show row 0 and column 0, so the body leaves them out; the
     // sections stay hidden when a fill resets the model.
@@ -83,10 +97,14 @@ void CardGrid::setUpHeaders() {
     setColumnHidden(0, true);
 }
 
-void CardGrid::fill(std::vector<Card> cards, bool keepCurrentRow) {
+void CardGrid::fill(std::vector<Card> cards, bool keepCurrentCard) {
     const QModelIndex before = currentIndex();
+    // A delivery may have taken cards before it, so the card is found by its
+    // texts, not by its row.
+    const std::optional<Card> current =
+        keepCurrentCard && before.isValid() ? std::optional<Card>(model_.card(before.row())) : std::nullopt;
     model_.fill(std::move(cards));
-    if (keepCurrentRow && before.isValid()) makeCurrent(before.row(), before.column());
+    if (current) makeCurrent(rowOf(model_, *current), before.column());
 }
 
 bool CardGrid::makeCurrent(int row, int column) {
@@ -106,9 +124,46 @@ void CardGrid::pressHeaderCell(int row, int column) {
     }
 }
 
+void CardGrid::leftPressed(const QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressedAt_ = event->globalPosition().toPoint();
+}
+
+void CardGrid::mouseMoved(const QMouseEvent* event) {
+    if (!pressedAt_) return;
+    const QPoint moved = event->globalPosition().toPoint() - *pressedAt_;
+    if (moved.manhattanLength() >= QApplication::startDragDistance()) pressedAt_.reset();
+}
+
+void CardGrid::leftReleased(const QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    mouseMoved(event);
+    const bool click = pressedAt_.has_value();
+    pressedAt_.reset();
+    if (click) emit leftClicked(event->globalPosition().toPoint());
+}
+
+void CardGrid::mousePressEvent(QMouseEvent* event) {
+    leftPressed(event);
+    QTableView::mousePressEvent(event);
+}
+
+void CardGrid::mouseMoveEvent(QMouseEvent* event) {
+    mouseMoved(event);
+    QTableView::mouseMoveEvent(event);
+}
+
 void CardGrid::mouseReleaseEvent(QMouseEvent* event) {
     QTableView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) emit leftButtonReleased(event->globalPosition().toPoint());
+    leftReleased(event);
+}
+
+void CardGrid::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrentCell = hasCurrentCell();
+    QTableView::focusInEvent(event);
+    // The view makes its first cell current when it gets the focus without
+    // one, for instance back from a closing menu. Only the seller picks a
+    // card: StockMenu's item chosen then must not act on the first card.
+    if (!hadCurrentCell && hasCurrentCell()) selectionModel()->clearCurrentIndex();
 }
 
 void CardGrid::updateGeometries() {
@@ -119,15 +174,29 @@ void CardGrid::updateGeometries() {
 }
 
 bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
-    // The headers are part of the grid, so a release over them counts as a
-    // release over the grid.
-    if (isLeftButton(event, QEvent::MouseButtonRelease)) {
-        emit leftButtonReleased(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    if (watched != corner_ && watched != horizontalHeader()->viewport() && watched != verticalHeader()->viewport())
+        return QTableView::eventFilter(watched, event);
+    // A drag of the header row's or column's outer edge is no click.
+    if (edges_.handle(watched, event)) return true;
+    // The headers are part of the grid, so a click on them is a click on the
+    // grid; the headers' own handling (a section's press, a resize) follows.
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        leftPressed(mouse);
+        if (watched == corner_ && isLeftButton(event, QEvent::MouseButtonPress)) {
+            pressHeaderCell(0, 0);
+            return true;
+        }
+        break;
+    case QEvent::MouseMove:
+        mouseMoved(mouse);
+        break;
+    case QEvent::MouseButtonRelease:
+        leftReleased(mouse);
         return watched == corner_;
-    }
-    if (watched == corner_ && isLeftButton(event, QEvent::MouseButtonPress)) {
-        pressHeaderCell(0, 0);
-        return true;
+    default:
+        break;
     }
     return QTableView::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "cards/card_grid.h"
 #include "cards/card_import.h"
+#include "cards/import_file.h"
 #include "cards/refresh_period.h"
 #include "qt/integer_edit.h"
 #include "qt/qt_text.h"
@@ -10,11 +11,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cstdint>
 
 namespace zenvik {
@@ -30,6 +36,8 @@ constexpr int kFontPixelSize = 12;
 
 const char* const kNoProduct = "请先在商品列表中选择商品";
 const char* const kStoresUnreachable = "该商品的卡密库无法打开";
+const char* const kCardGone = "所选的卡密已不在卡密库中";
+const char* const kImportFailed = "入库失败，没有入库任何卡密";
 
 // A wait cursor while a long store operation runs.
 class BusyCursor {
@@ -55,6 +63,17 @@ QLabel* label(QWidget* parent, const char* name, int x, int y, int width, int he
     return shown;
 }
 
+// A button that Enter never presses: in a dialog a push button is pressed
+// by Enter wherever the focus is (it is the dialog's default button), and a
+// second import stores every card again.
+QPushButton* button(QWidget* parent, const char* name, int x, int y, int width, int height,
+                    const char* caption) {
+    auto* pressed = place(new QPushButton(QString::fromUtf8(caption), parent), name, x, y, width, height);
+    pressed->setAutoDefault(false);
+    pressed->setDefault(false);
+    return pressed;
+}
+
 QScrollBar* cellScrollBar(QWidget* parent, const char* name, int x, int y) {
     auto* bar = place(new QScrollBar(Qt::Vertical, parent), name, x, y, 19, 189);
     bar->setRange(1, 100);
@@ -70,7 +89,11 @@ CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dial
                        TimerFactory& timers, QWidget* parent)
     : QDialog(parent), baseDirectory_(settings.baseDirectory), db_(db), dialogs_(dialogs),
       refreshTimer_(timers.createTimer()),
-      cardEditor_([this](const CardEdit& shown) { return editCardInDialog(this, shown); }) {
+      cardEditor_([this](const CardEdit& shown) { return editCardInDialog(this, shown); }),
+      chooseImportFile_([this] {
+          return QFileDialog::getOpenFileName(this, QStringLiteral("从文件导入卡密"), QString(),
+                                              QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+      }) {
     setWindowTitle(QStringLiteral("卡密管理平台"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -100,16 +123,18 @@ void CardWindow::buildControls() {
     productCombo_ = place(new QComboBox(this), "组合框1", 65, 35, 224, 20);
     productCombo_->setEditable(true);
     productCombo_->setInsertPolicy(QComboBox::NoInsert);
-    place(new QPushButton(QStringLiteral("入库"), this), "按钮3", 297, 27, 56, 32);
+    button(this, "按钮3", 297, 27, 56, 32, "入库");
     label(this, "标签6", 8, 63, 344, 48,
           "批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个");
     importEdit_ = place(new QPlainTextEdit(this), "编辑框4", 6, 113, 344, 329);
     importEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     importEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Below the import box, the only free strip of the window's left half.
+    button(this, "从文件导入", 6, 443, 96, 20, "从文件导入…");
     label(this, "标签1", 440, 8, 144, 24, "自动刷新时间（单位：秒）");
     refreshPeriodEdit_ = place(new IntegerEdit(INT32_MIN, INT32_MAX, this), "编辑框1", 600, 9, 48, 20);
     autoRefreshCheck_ = place(new QCheckBox(QStringLiteral("开启自动刷新"), this), "选择框1", 656, 6, 112, 24);
-    place(new QPushButton(QStringLiteral("刷新"), this), "按钮1", 792, 8, 80, 32);
+    button(this, "按钮1", 792, 8, 80, 32, "刷新");
     label(this, "标签7", 376, 41, 312, 16, "卡密库（已出售卡密自动加入废弃卡密库）");
     stockGrid_ = place(new CardGrid(QColor(240, 240, 240), this), "高级表格1", 376, 57, 536, 192);
     stockScrollBar_ = cellScrollBar(this, "纵向滚动条1", 866, 59);
@@ -127,6 +152,8 @@ void CardWindow::connectEvents() {
     connect(productCombo_, &QComboBox::activated, this, &CardWindow::selectProduct);
     connect(findChild<QPushButton*>(QStringLiteral("按钮3")), &QPushButton::clicked, this,
             &CardWindow::importCards);
+    connect(findChild<QPushButton*>(QStringLiteral("从文件导入")), &QPushButton::clicked, this,
+            &CardWindow::importFromFile);
     connect(findChild<QPushButton*>(QStringLiteral("按钮1")), &QPushButton::clicked, this,
             &CardWindow::refresh);
     connect(autoRefreshCheck_, &QCheckBox::clicked, this, &CardWindow::setAutoRefresh);
@@ -134,11 +161,10 @@ void CardWindow::connectEvents() {
             [this](int position) { followScrollBar(stockGrid_, stockScrollBar_, position); });
     connect(discardScrollBar_, &QScrollBar::valueChanged, this,
             [this](int position) { followScrollBar(discardGrid_, discardScrollBar_, position); });
-    connect(stockGrid_, &CardGrid::leftButtonReleased, this, [this](const QPoint& at) {
+    connect(stockGrid_, &CardGrid::leftClicked, this, [this](const QPoint& at) {
         if (stockMenuAllowed()) stockMenu_->popup(at);
     });
-    connect(discardGrid_, &CardGrid::leftButtonReleased, this,
-            [this](const QPoint& at) { discardMenu_->popup(at); });
+    connect(discardGrid_, &CardGrid::leftClicked, this, [this](const QPoint& at) { discardMenu_->popup(at); });
     stockMenu_->addAction(QStringLiteral("删除"), this, &CardWindow::deleteStockCard);
     stockMenu_->addAction(QStringLiteral("修改"), this, &CardWindow::editStockCard);
     discardMenu_->addAction(QStringLiteral("清空"), this, &CardWindow::clearSoldCards);
@@ -173,7 +199,7 @@ CardStore CardWindow::storesOf(const Text& product) const {
     return CardStore(db_, baseDirectory_, product);
 }
 
-void CardWindow::reload(bool keepCurrentRows) {
+void CardWindow::reload(bool keepCurrentCards) {
     BusyCursor busy;
     // Without a product, or with a store that cannot be reached, a grid keeps
     // only its header row.
@@ -184,8 +210,8 @@ void CardWindow::reload(bool keepCurrentRows) {
         stock = stores.stockCards().value_or(std::vector<Card>{});
         sold = stores.soldCards().value_or(std::vector<Card>{});
     }
-    stockGrid_->fill(std::move(stock), keepCurrentRows);
-    discardGrid_->fill(std::move(sold), keepCurrentRows);
+    stockGrid_->fill(std::move(stock), keepCurrentCards);
+    discardGrid_->fill(std::move(sold), keepCurrentCards);
 }
 
 void CardWindow::reloadGrids() {
@@ -215,31 +241,101 @@ void CardWindow::done(int result) {
     QDialog::done(result);
 }
 
+void CardWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window, but not silently over cards typed or read
+    // into the import box and not yet stored.
+    if (event->matches(QKeySequence::Cancel) && !importEdit_->document()->isEmpty()) {
+        event->accept();
+        if (dialogs_.askYesNo(text::narrow("输入框中的卡密还没有入库，确定要关闭窗口吗？"))) reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CardWindow::importCards() {
     const std::optional<Text> product = selectedProduct();
     if (!product) {
         tell(kNoProduct);
         return;
     }
-    // The edit box ends its lines with "\n"; the stored form of the text
-    // ends them with "\r\n".
-    QString typed = importEdit_->toPlainText();
-    typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const std::optional<Text> narrowText = toNarrow(typed);
-    if (!narrowText) {
-        tell("卡密中有无法保存的字符，没有入库任何卡密");
-        return;
-    }
-    const ParsedCards parsed = parseCardLines(*narrowText);
-    if (!parsed.cards.empty()) {
+    const QString typed = importEdit_->toPlainText();
+    const ParsedCards parsed = parseTypedCards(typed);
+    std::vector<Repeat> repeats;
+    const std::optional<std::vector<Card>> cards = cardsToImport(*product, parsed, repeats);
+    if (!cards) return;
+    if (!cards->empty()) {
         BusyCursor busy;
-        if (storesOf(*product).addToStock(parsed.cards, text::timeStampNow()) != CardStoreOutcome::Done) {
-            tell("入库失败，没有入库任何卡密");
+        if (storesOf(*product).addToStock(*cards, text::timeStampNow()) != CardStoreOutcome::Done) {
+            tell(kImportFailed);
             return;
         }
+        // What is stored leaves the box, so that pressing "入库" again
+        // cannot store it twice; the lines left out stay to be mended.
+        importEdit_->setPlainText(linesLeftOut(typed, parsed));
     }
     refresh();
-    dialogs_.inform(text::narrow(importReport(parsed.cards.size(), parsed.skippedLines)));
+    dialogs_.inform(text::narrow(importReport(cards->size(), parsed, repeats)));
+}
+
+std::optional<std::vector<Card>> CardWindow::cardsToImport(const Text& product, const ParsedCards& parsed,
+                                                           std::vector<Repeat>& repeats) {
+    if (parsed.cards.empty()) return std::vector<Card>{};
+    // The stores as they are now, not as the grids show them: a delivery
+    // may have moved cards since the grids were filled.
+    CardStore stores = storesOf(product);
+    std::optional<std::vector<Card>> stock;
+    std::optional<std::vector<Card>> sold;
+    {
+        BusyCursor busy;
+        stock = stores.stockCards();
+        sold = stores.soldCards();
+        if (stock && sold) repeats = findRepeats(parsed.cards, *stock, *sold);
+    }
+    if (!stock || !sold) {
+        tell(kImportFailed);
+        return std::nullopt;
+    }
+    std::vector<Card> fresh;
+    for (std::size_t i = 0; i < parsed.cards.size(); ++i) {
+        if (repeats[i] == Repeat::None) fresh.push_back(parsed.cards[i]);
+    }
+    // A delivery during the question only moves cards from the stock to the
+    // sold ones, so the repeats found stay repeats.
+    const bool someRepeated = fresh.size() < parsed.cards.size();
+    if (someRepeated && !fresh.empty() && !dialogs_.askYesNo(text::narrow(repeatQuestion(parsed, repeats))))
+        return std::nullopt;
+    return fresh;
+}
+
+void CardWindow::importFromFile() {
+    const QString path = chooseImportFile_();
+    if (path.isEmpty()) return;
+    ImportFile file;
+    {
+        BusyCursor busy;
+        file = readImportFile(path);
+    }
+    switch (file.outcome) {
+    case ImportFileOutcome::Read:
+        break;
+    case ImportFileOutcome::TooLarge:
+        tell("文件超过 50 MB，没有读入");
+        return;
+    case ImportFileOutcome::Unreadable:
+        tell("文件无法读取");
+        return;
+    case ImportFileOutcome::NotText:
+        tell("文件不是 UTF-8 或 GBK 编码的文本，没有读入");
+        return;
+    }
+    // The file's lines go after what the box already holds, which stays.
+    BusyCursor busy;
+    QTextCursor end(importEdit_->document());
+    end.movePosition(QTextCursor::End);
+    // A last line that is not empty gets its line break first.
+    if (!importEdit_->document()->lastBlock().text().isEmpty()) end.insertText(QStringLiteral("\n"));
+    end.insertText(file.text);
+    importEdit_->setTextCursor(end);
 }
 
 void CardWindow::clearSoldCards() {
@@ -248,7 +344,16 @@ void CardWindow::clearSoldCards() {
         tell(kNoProduct);
         return;
     }
-    const bool cleared = storesOf(*product).clearSold() == CardStoreOutcome::Done;
+    // One click more would wipe the record of sold cards: ask first. When
+    // the sold cards cannot be counted their store cannot be cleared either.
+    CardStore stores = storesOf(*product);
+    const std::optional<std::size_t> sold = stores.soldCount();
+    if (sold) {
+        const Text question = text::narrow("确定要清空商品“") + *product +
+                              text::narrow("”的 " + std::to_string(*sold) + " 张已售卡密吗？");
+        if (!dialogs_.askYesNo(question)) return;
+    }
+    const bool cleared = sold && stores.clearSold() == CardStoreOutcome::Done;
     tell(cleared ? "清空成功" : "清空失败");
     reloadGrids();
 }
@@ -272,7 +377,8 @@ void CardWindow::tellFailure(CardStoreOutcome outcome, const char* writeFailed) 
         tell(kStoresUnreachable);
         return;
     case CardStoreOutcome::NoSuchCard:
-        tell("这张卡密已不在卡密库中");
+    case CardStoreOutcome::NoCard:
+        tell(kCardGone);
         return;
     case CardStoreOutcome::WriteFailed:
         tell(writeFailed);
@@ -280,8 +386,20 @@ void CardWindow::tellFailure(CardStoreOutcome outcome, const char* writeFailed) 
     }
 }
 
+std::optional<CardWindow::StockCard> CardWindow::chosenStockCard() {
+    if (!selectedProduct()) {
+        tell(kNoProduct);
+        return std::nullopt;
+    }
+    // StockMenu comes up only over a current card, so without one the card
+    // was gone when the grid was filled again.
+    std::optional<StockCard> chosen = currentStockCard();
+    if (!chosen) tell(kCardGone);
+    return chosen;
+}
+
 void CardWindow::deleteStockCard() {
-    const std::optional<StockCard> chosen = currentStockCard();
+    const std::optional<StockCard> chosen = chosenStockCard();
     if (!chosen) return;
     const Text question = text::narrow("确定要删除这张卡密吗？\n卡号：") + chosen->card.number +
                           text::narrow("\n密码：") + chosen->card.password;
@@ -293,7 +411,7 @@ void CardWindow::deleteStockCard() {
 }
 
 void CardWindow::editStockCard() {
-    const std::optional<StockCard> chosen = currentStockCard();
+    const std::optional<StockCard> chosen = chosenStockCard();
     if (!chosen) return;
     const std::optional<CardEdit> edited =
         cardEditor_(CardEdit{toQString(chosen->card.number), toQString(chosen->card.password)});
@@ -301,12 +419,18 @@ void CardWindow::editStockCard() {
     const std::optional<Text> number = toNarrow(edited->number);
     const std::optional<Text> password = toNarrow(edited->password);
     if (!number || !password) {
-        tell("卡号或密码中有无法保存的字符，没有修改");
+        const std::string shown = characterNames(unstorableCharacters(edited->number + edited->password));
+        dialogs_.inform(text::narrow("卡号或密码中有无法保存的字符（" + shown + "），没有修改"));
         return;
     }
     // An empty field would make deliveries take the stock for sold out.
     if (number->empty() || password->empty()) {
         tell("卡号和密码都不能为空，没有修改");
+        return;
+    }
+    // The store would cut a longer text, and deliver another card than this.
+    if (number->size() > kCardTextBytes || password->size() > kCardTextBytes) {
+        dialogs_.inform(text::narrow("卡号或密码超过 " + std::to_string(kCardTextBytes) + " 字节，没有修改"));
         return;
     }
     const Card replacement{*number, *password, chosen->card.time};

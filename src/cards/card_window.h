@@ -7,6 +7,7 @@
 // window. The window keeps no store state of its own.
 
 #include "cards/card_edit_dialog.h"
+#include "cards/card_import.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
@@ -15,12 +16,15 @@
 #include "store/record_database.h"
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QPlainTextEdit;
 class QScrollBar;
@@ -29,6 +33,9 @@ namespace zenvik {
 
 class CardGrid;
 class IntegerEdit;
+
+// Asks the seller for a text file of cards; the empty text when cancelled.
+using ImportFileChooser = std::function<QString()>;
 
 class CardWindow : public QDialog {
     Q_OBJECT
@@ -53,6 +60,7 @@ public:
     void reloadGrids();
     void refresh();
     void importCards();
+    void importFromFile();
     void clearSoldCards();
     void deleteStockCard();
     void editStockCard();
@@ -61,16 +69,25 @@ public:
     bool stockMenuAllowed() const;
 
     const Timer& refreshTimer() const { return *refreshTimer_; }
-    // Tests answer the card dialog through this.
+    // Tests answer the card dialog and the file chooser through these.
     void setCardEditor(CardEditor editor) { cardEditor_ = std::move(editor); }
+    void setImportFileChooser(ImportFileChooser chooser) { chooseImportFile_ = std::move(chooser); }
 
     void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
     void connectEvents();
     void fillProductCombo();
-    void reload(bool keepCurrentRows);
+    void reload(bool keepCurrentCards);
+    // The cards of the import that the seller wants stored: without the
+    // repeated ones, after asking; nothing when the seller said No or the
+    // stores cannot be read (the seller has been told).
+    std::optional<std::vector<Card>> cardsToImport(const Text& product, const ParsedCards& parsed,
+                                                   std::vector<Repeat>& repeats);
     void followScrollBar(CardGrid* grid, QScrollBar* bar, int position);
     CardStore storesOf(const Text& product) const;
     // The unsold card at StockGrid's current cell, with its product.
@@ -79,6 +96,9 @@ private:
         Card card;
     };
     std::optional<StockCard> currentStockCard() const;
+    // The card of StockMenu's action, or nothing after telling why there is
+    // none: no product, or the card left the stock since it was picked.
+    std::optional<StockCard> chosenStockCard();
     void tell(const char* utf8);
     // Says why a change of an unsold card did not happen; nothing on Done.
     void tellFailure(CardStoreOutcome outcome, const char* writeFailed);
@@ -88,6 +108,7 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<Timer> refreshTimer_;
     CardEditor cardEditor_;
+    ImportFileChooser chooseImportFile_;
     std::vector<Text> products_;
 
     QComboBox* productCombo_ = nullptr;

@@ -62,7 +62,8 @@ Text orderListUrl(const ProgramSettings& settings) {
 
 DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger,
                            HttpClient& http, DeliveryView& view, DeliveryTimers timers)
-    : settings_(settings), db_(db), ledger_(ledger), http_(http), view_(view), timers_(timers) {
+    : settings_(settings), db_(db), ledger_(ledger), http_(http), view_(view), timers_(timers),
+      notifications_([this](const TrayNotice& notice) { view_.notify(notice); }) {
     timers_.monitor.setHandler([this] { pollOrderList(); });
     timers_.consign.setHandler([this] { consignTick(); });
     timers_.buffer.setHandler([this] { bufferTick(); });
@@ -81,6 +82,7 @@ void DeliveryLoop::pollOrderList() {
 
     OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
     noteOutcome(page);
+    notifications_.polled(page.outcome);
     confirmListed(page);
     snapshot_.pageText = std::move(page.pageText);
     snapshot_.orderNumber = page.first.orderNumber;
@@ -180,9 +182,11 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
         switch (stores.reserveFirstCard(ledger_, entry, now())) {
         case CardStoreOutcome::Done:
             log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry));
+            notifications_.cardTaken(entry.product);
             break;
         case CardStoreOutcome::NoCard:
             log::warning("sold out: no card for " + orderText(entry));
+            notifications_.soldOut(entry.product);
             tell(DeliveryNotice::SoldOut);
             return TradeStatus::Handling;
         case CardStoreOutcome::Unreachable:
@@ -190,7 +194,7 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
             return ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable;
         case CardStoreOutcome::NoSuchCard:
         case CardStoreOutcome::WriteFailed:
-            log::error("reserving a card for " + orderText(entry) + " failed: " + ledger_.lastError());
+            log::error("reserving a card for " + orderText(entry) + " failed: " + db_.lastError());
             return TradeStatus::LedgerUnavailable;
         }
     }
@@ -201,6 +205,7 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
     const HttpResult answer = http_.get({deliveryRequestUrl(address, entry), false, true});
     if (!answer) {
         ledger_.countAttempt(entry.id);
+        notifications_.requestUnanswered();
         const bool sent = answer.failure == HttpFailure::NoAnswer;
         log::warning(std::string("delivery request for ") + orderText(entry) +
                      (sent ? " got no answer" : " did not reach the server") + ": " + answer.error +
@@ -212,10 +217,11 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
     if (stores.recordReported(ledger_, entry, text::timeStampNow(), now()) != CardStoreOutcome::Done) {
         // The entry stays reserved: the next tick that finds this order
         // first sends the same card to it again, and no other order gets it.
-        log::error("recording the sale of " + orderText(entry) + " failed: " + ledger_.lastError());
+        log::error("recording the sale of " + orderText(entry) + " failed: " + db_.lastError());
         return TradeStatus::SentButNotRecorded;
     }
     log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
+    notifications_.delivered(entry.product, entry.buyer, stores.stockCount());
     startConsignCycle();
     return TradeStatus::Handling;
 }
@@ -227,7 +233,10 @@ void DeliveryLoop::startConsignCycle() {
 
 void DeliveryLoop::consignTick() {
     view_.pressConsignButton();
-    timers_.buffer.setPeriod(kBufferPeriod);
+    // A BufferTimer tick may have run inside the press (ticks held while the
+    // page answers run when it has) and ended the cycle: arming BufferTimer
+    // then would start one more tick after the cycle's end.
+    if (timers_.consign.period() > 0) timers_.buffer.setPeriod(kBufferPeriod);
 }
 
 void DeliveryLoop::bufferTick() {

@@ -5,6 +5,7 @@
 // road is kept in the delivery ledger, so that each order gets exactly one
 // card, also across failed requests and restarts.
 
+#include "delivery/notifications.h"
 #include "delivery/order_page.h"
 #include "platform/http_client.h"
 #include "platform/settings.h"
@@ -61,6 +62,8 @@ public:
     virtual void loadConsignPage(const Text& url) = 0;
     // Attaches to ConsignBrowser and clicks the "logis:noLogis" button.
     virtual void pressConsignButton() = 0;
+    // A notice in the tray; never blocks.
+    virtual void notify(const TrayNotice& notice) = 0;
 };
 
 struct DeliveryTimers {
@@ -102,6 +105,7 @@ private:
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
     std::optional<PollOutcome> lastOutcome_;
+    NotificationPolicy notifications_;
     bool telling_ = false;  // one of this loop's message boxes is open
 };
 

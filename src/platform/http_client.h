@@ -1,12 +1,30 @@
 #pragma once
 // A blocking HTTP GET, as the delivery loop needs it.
 
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace zenvik {
+
+// Ends a request that runs on another thread: the request gives up at once
+// and comes back without a response. Thread-safe.
+class HttpCancel {
+public:
+    void cancel();
+    bool cancelled() const;
+    // How the running request is woken when it is cancelled; an empty one
+    // when it no longer runs.
+    void onCancel(std::function<void()> wake);
+
+private:
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    std::function<void()> wake_;
+};
 
 struct HttpRequest {
     std::string url;
@@ -17,6 +35,8 @@ struct HttpRequest {
     // elsewhere is then the response. Without, any http or https address is
     // followed.
     bool sameOriginRedirectsOnly = false;
+    // Cancels the request from another thread, when given.
+    HttpCancel* cancel = nullptr;
 };
 
 struct HttpResponse {
@@ -50,16 +70,18 @@ public:
     virtual HttpResult get(const HttpRequest& request) = 0;
 };
 
-// The cookies that the browser controls hold, in the cookie-file format of
-// libcurl (one line per cookie: domain, tailmatch, path, secure, expiry,
-// name, value, separated by tabs; "#HttpOnly_" before the domain of an
-// http-only cookie).
+// The cookies that the browser controls hold, as lines of libcurl's cookie
+// file (platform/cookie_line.h).
 class CookieJar {
 public:
     virtual ~CookieJar() = default;
     virtual std::vector<std::string> cookieLines() const = 0;
-    // Cookies that a response set; they go back into the browser profile.
+    // Cookies that a response set or changed; they go into the browser
+    // profile too.
     virtual void storeCookieLines(const std::vector<std::string>& lines) = 0;
+    // Cookies of cookieLines() that a response deleted (a sign-out sets them
+    // expired); they go from the browser profile too.
+    virtual void removeCookieLines(const std::vector<std::string>& lines) = 0;
 };
 
 } // namespace zenvik

@@ -33,31 +33,50 @@ void Timer::setPeriod(std::int32_t ms) {
     restart(ms);
 }
 
+namespace {
+
+int running = 0;  // tick handlers on the stack
+
+void runHandler(const std::function<void()>& handler) {
+    ++running;
+    handler();
+    --running;
+}
+
+} // namespace
+
+// A hold that ends in the middle of a tick (a request or a page that was
+// waited for) leaves the ticks it kept back to run right after that tick,
+// never inside it. A handler may arm, stop or destroy timers, or take a hold
+// again: take the timers one at a time from the list rather than iterating it.
+void Timer::runPendingTicks() {
+    auto& pending = pendingTimers();
+    while (holds == 0 && running == 0 && !pending.empty()) {
+        Timer* timer = pending.front();
+        pending.erase(pending.begin());
+        timer->runPendingTick();
+    }
+}
+
 void Timer::tick() {
     if (holds > 0) {
         auto& pending = pendingTimers();
         if (std::find(pending.begin(), pending.end(), this) == pending.end()) pending.push_back(this);
         return;
     }
-    if (handler_) handler_();
+    if (handler_) runHandler(handler_);
+    runPendingTicks();
 }
 
 void Timer::runPendingTick() {
-    if (period_ > 0 && handler_) handler_();
+    if (period_ > 0 && handler_) runHandler(handler_);
 }
 
 TickHold::TickHold() { ++holds; }
 
 TickHold::~TickHold() {
-    if (--holds > 0) return;
-    // A handler may arm, stop or destroy timers, or take a hold again: take
-    // the timers one at a time from the list rather than iterating it.
-    auto& pending = pendingTimers();
-    while (holds == 0 && !pending.empty()) {
-        Timer* timer = pending.front();
-        pending.erase(pending.begin());
-        timer->runPendingTick();
-    }
+    --holds;
+    Timer::runPendingTicks();
 }
 
 bool TickHold::active() { return holds > 0; }

@@ -27,6 +27,9 @@ private:
     friend class TickHold;
     // A tick kept back by a hold; skipped when the timer was stopped meanwhile.
     void runPendingTick();
+    // Runs the ticks kept back once no hold is active and no tick handler
+    // is on the stack.
+    static void runPendingTicks();
 
     std::int32_t period_ = 0;
     std::function<void()> handler_;
@@ -38,8 +41,10 @@ public:
     virtual std::unique_ptr<Timer> createTimer() = 0;
 };
 
-// While a TickHold lives, ticks that fall due are kept back and run right
-// after the last hold ends (the page bridge waits for the browser under one).
+// While a TickHold lives, ticks that fall due are kept back. They run right
+// after the last hold ends, or, when the hold ended inside a tick, right
+// after that tick: no tick ever runs inside another one's wait (the page
+// bridge waits for the browser, and the HTTP client for a server, under one).
 class TickHold {
 public:
     TickHold();

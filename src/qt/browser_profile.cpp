@@ -2,6 +2,7 @@
 
 #include "qt/qt_text.h"
 
+#include <QFile>
 #include <QWebEngineProfile>
 
 namespace zenvik {
@@ -15,6 +16,10 @@ std::unique_ptr<QWebEngineProfile> createBrowserProfile(const Text& baseDirector
     profile->setCachePath(storage + QStringLiteral("cache"));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     return profile;
+}
+
+std::filesystem::path cookieMirrorFile(const Text& baseDirectory) {
+    return QFile::encodeName(toQString(baseDirectory + "browser/cookies.txt")).toStdString();
 }
 
 } // namespace zenvik

@@ -5,6 +5,7 @@
 
 #include "text/narrow_text.h"
 
+#include <filesystem>
 #include <memory>
 
 class QWebEngineProfile;
@@ -13,5 +14,9 @@ namespace zenvik {
 
 // The owner keeps the profile alive until every page on it is gone.
 std::unique_ptr<QWebEngineProfile> createBrowserProfile(const Text& baseDirectory);
+
+// The file beside the profile's own storage in which the program keeps the
+// profile's cookies for its HTTP client ("browser/cookies.txt").
+std::filesystem::path cookieMirrorFile(const Text& baseDirectory);
 
 } // namespace zenvik

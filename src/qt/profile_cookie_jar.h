@@ -1,19 +1,19 @@
 #pragma once
 // The browser profile's cookies as the HTTP client needs them: a mirror of
-// the profile's cookie store in libcurl's cookie-file lines, and cookies that
-// a response set written back into the profile, so that the browser controls
-// and the HTTP client share one sign-in.
+// the profile's cookie store in libcurl's cookie-file lines, kept in a file
+// of its own across restarts, and cookies that a response set or deleted
+// written back into the profile, so that the browser controls and the HTTP
+// client share one sign-in.
 
 #include "platform/http_client.h"
+#include "qt/cookie_mirror.h"
 
 #include <QNetworkCookie>
 #include <QObject>
 #include <QUrl>
 
-#include <map>
-#include <optional>
+#include <filesystem>
 #include <string>
-#include <tuple>
 
 class QWebEngineCookieStore;
 class QWebEngineProfile;
@@ -22,38 +22,44 @@ namespace zenvik {
 
 class ProfileCookieJar : public CookieJar {
 public:
-    // Make the jar before the profile loads its first page: the profile
-    // reports the cookies it holds when its store starts with that page, and
-    // asking it again later is not answered by every Qt version. The profile
-    // must outlive the jar.
-    explicit ProfileCookieJar(QWebEngineProfile* profile);
+    // The jar starts with the cookies of `mirrorFile` and hands them to the
+    // profile as well, which may have lost its latest ones when the program
+    // was killed; from then on the file is rewritten whenever a cookie
+    // changes on either side. An empty path keeps the cookies in memory only
+    // (an off-the-record profile). The profile must outlive the jar.
+    explicit ProfileCookieJar(QWebEngineProfile* profile, std::filesystem::path mirrorFile = {});
+    // Writes a change that is still waiting to be saved.
     ~ProfileCookieJar() override;
     ProfileCookieJar(const ProfileCookieJar&) = delete;
     ProfileCookieJar& operator=(const ProfileCookieJar&) = delete;
 
     std::vector<std::string> cookieLines() const override;
     void storeCookieLines(const std::vector<std::string>& lines) override;
+    void removeCookieLines(const std::vector<std::string>& lines) override;
 
 private:
-    using Key = std::tuple<std::string, std::string, std::string>;  // domain, path, name
-
     void added(const QNetworkCookie& cookie);
     void removed(const QNetworkCookie& cookie);
+    // A burst of changes (the profile reports a replaced cookie as removed
+    // and added) is written once, when the event loop is next idle.
+    void saveSoon();
+    void saveNow();
 
     QWebEngineCookieStore* store_;
-    QObject context_;  // ends the store's connections with the jar
-    std::map<Key, std::string> lines_;
+    CookieMirror mirror_;
+    bool savePending_ = false;
+    QObject context_;  // ends the store's connections and a pending save with the jar
 };
 
-// One cookie as a line of libcurl's cookie file.
+// One cookie as the profile reports it, as a line of libcurl's cookie file.
 std::string cookieLine(const QNetworkCookie& cookie);
 
-// A line of libcurl's cookie file as a cookie, with the address it was set
-// for; nothing when the line is not a cookie.
-struct ParsedCookie {
+// A cookie of a cookie-file line as the profile takes it, with the address
+// it was set for.
+struct ProfileCookie {
     QNetworkCookie cookie;
     QUrl origin;
 };
-std::optional<ParsedCookie> parseCookieLine(const std::string& line);
+ProfileCookie profileCookie(const CookieFields& fields);
 
 } // namespace zenvik

@@ -4,7 +4,12 @@
 
 #include "text/narrow_text.h"
 
+#include <cstddef>
+
 namespace zenvik {
+
+// The most bytes (code page 936) that each text of a card holds in a store.
+constexpr std::size_t kCardTextBytes = 512;
 
 struct Card {
     Text number;    // "卡号"

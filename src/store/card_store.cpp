@@ -1,5 +1,6 @@
 #include "store/card_store.h"
 
+#include "log/log.h"
 #include "store/exact_store.h"
 #include "store/store_paths.h"
 
@@ -8,6 +9,13 @@ namespace zenvik {
 namespace {
 
 Card currentCard(const RecordDatabase& db) { return Card{db.readField(1), db.readField(2), db.readField(3)}; }
+
+// A write that the store did not take, with SQLite's words, for the log.
+CardStoreOutcome written(bool ok, const RecordDatabase& db, const char* what, const Text& path) {
+    if (ok) return CardStoreOutcome::Done;
+    log::error(std::string("store: ") + what + " in " + log::shown(path) + " failed: " + db.lastError());
+    return CardStoreOutcome::WriteFailed;
+}
 
 } // namespace
 
@@ -60,12 +68,12 @@ CardStoreOutcome CardStore::addToStock(const std::vector<Card>& cards, const Tex
         }
         return true;
     });
-    return stored ? CardStoreOutcome::Done : CardStoreOutcome::WriteFailed;
+    return written(stored, db_, "importing cards", stockPath_);
 }
 
 CardStoreOutcome CardStore::clearSold() {
     if (!exact_store::open(db_, soldPath_)) return CardStoreOutcome::Unreachable;
-    return db_.clearStore() ? CardStoreOutcome::Done : CardStoreOutcome::WriteFailed;
+    return written(db_.clearStore(), db_, "clearing", soldPath_);
 }
 
 CardStoreOutcome CardStore::findStockCard(const Card& card) {
@@ -78,21 +86,20 @@ CardStoreOutcome CardStore::findStockCard(const Card& card) {
 CardStoreOutcome CardStore::removeStockCard(const Card& card) {
     const CardStoreOutcome found = findStockCard(card);
     if (found != CardStoreOutcome::Done) return found;
-    return db_.deleteRecord() && db_.purgeDeleted() ? CardStoreOutcome::Done : CardStoreOutcome::WriteFailed;
+    return written(db_.deleteRecord() && db_.purgeDeleted(), db_, "removing a card", stockPath_);
 }
 
 CardStoreOutcome CardStore::replaceStockCard(const Card& card, const Card& replacement) {
     const CardStoreOutcome found = findStockCard(card);
     if (found != CardStoreOutcome::Done) return found;
-    return db_.updateRecord({replacement.number, replacement.password, replacement.time})
-               ? CardStoreOutcome::Done
-               : CardStoreOutcome::WriteFailed;
+    return written(db_.updateRecord({replacement.number, replacement.password, replacement.time}), db_,
+                   "changing a card", stockPath_);
 }
 
 CardStoreOutcome CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
                                        const RecordDatabase::AttachedWork& work, const std::function<bool()>& write) {
     if (!ledger.isOpen() || !exact_store::open(db_, path)) return CardStoreOutcome::Unreachable;
-    return db_.inTransactionWith(ledger.path(), work, write) ? CardStoreOutcome::Done : CardStoreOutcome::WriteFailed;
+    return written(db_.inTransactionWith(ledger.path(), work, write), db_, "a card's step with the ledger", path);
 }
 
 CardStoreOutcome CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now) {

@@ -1,5 +1,6 @@
 #include "store/record_database.h"
 
+#include "store/card.h"
 #include "store/sqlite_handle.h"
 #include "store/store_file.h"
 
@@ -65,6 +66,10 @@ struct Store {
 struct RecordDatabase::Impl {
     std::vector<std::unique_ptr<Store>> stores;  // in the order they were opened
     Store* current = nullptr;
+    std::string lastError;
+
+    // Keeps SQLite's words for a failure of the connection, for the log.
+    void failed(sqlite3* db) { lastError = db != nullptr ? sqlite::errorText(db) : "no store"; }
 
     // An open inTransaction: the store whose writes it holds, and how to
     // take back the memory changes when it does not commit.
@@ -105,7 +110,8 @@ struct RecordDatabase::Impl {
     // Called after a write's SQL: remembers a failure inside a transaction
     // (SQLite may already have rolled it back), or how to undo the memory
     // change that is about to follow a success.
-    bool wrote(bool ok, std::function<void()> undo) {
+    bool wrote(const Store& store, bool ok, std::function<void()> undo) {
+        if (!ok) failed(store.db.get());
         if (!transaction) return ok;
         if (!ok) {
             transaction->failed = true;
@@ -120,7 +126,7 @@ struct RecordDatabase::Impl {
         const bool ok = bindTexts(store.insert.get(), fitted) && sqlite::run(store.insert.get());
         sqlite::reset(store.insert.get());
         Store* target = &store;
-        if (!wrote(ok, [target] { target->rows.pop_back(); })) return false;
+        if (!wrote(store, ok, [target] { target->rows.pop_back(); })) return false;
         store.rows.push_back({sqlite::lastInsertRowid(store.db.get()), std::move(fitted), false});
         store.position = store.rows.size() - 1;
         return true;
@@ -134,7 +140,7 @@ struct RecordDatabase::Impl {
                         sqlite::run(store.insertAt.get());
         sqlite::reset(store.insertAt.get());
         Store* target = &store;
-        if (!wrote(ok, [target] {
+        if (!wrote(store, ok, [target] {
                 target->rows.pop_front();
                 for (std::size_t& index : target->marked) --index;
             })) {
@@ -158,7 +164,7 @@ struct RecordDatabase::Impl {
         Store* target = &store;
         const std::size_t index = store.position;
         auto before = std::make_shared<std::vector<Text>>(row.fields);
-        if (!wrote(ok, [target, index, before] { target->rows[index].fields = std::move(*before); })) {
+        if (!wrote(store, ok, [target, index, before] { target->rows[index].fields = std::move(*before); })) {
             return false;
         }
         row.fields = std::move(fitted);
@@ -173,7 +179,7 @@ struct RecordDatabase::Impl {
         sqlite::reset(store.deleteRow.get());
         const std::size_t index = store.position;
         Store* target = &store;
-        if (!wrote(ok, [target, index] {
+        if (!wrote(store, ok, [target, index] {
                 target->rows[index].deleted = false;
                 target->marked.pop_back();
             })) {
@@ -196,7 +202,7 @@ struct RecordDatabase::Impl {
         }
         Store* target = &store;
         auto marked = std::make_shared<std::vector<std::size_t>>(std::move(store.marked));
-        wrote(true, [target, erased, marked] {
+        wrote(store, true, [target, erased, marked] {
             for (auto it = erased->rbegin(); it != erased->rend(); ++it) {
                 target->rows.insert(target->rows.begin() + static_cast<std::ptrdiff_t>(it->first),
                                     std::move(it->second));
@@ -211,7 +217,7 @@ struct RecordDatabase::Impl {
         const bool ok = sqlite::run(store.deleteAll.get());
         auto saved = std::make_shared<std::pair<std::deque<Row>, std::vector<std::size_t>>>();
         Store* target = &store;
-        if (!wrote(ok, [target, saved] {
+        if (!wrote(store, ok, [target, saved] {
                 target->rows = std::move(saved->first);
                 target->marked = std::move(saved->second);
             })) {
@@ -233,13 +239,17 @@ struct RecordDatabase::Impl {
         const std::string schema = "alongside";
         const bool attached = !otherPath.empty();
         if (attached && !(attachFile(db, otherPath, schema) && store_file::useRollbackJournal(db, schema))) {
-            if (attached) detach(db, schema);
+            failed(db);
+            detach(db, schema);
             return false;
         }
         bool ok = sqlite::exec(db, "BEGIN IMMEDIATE");
+        if (!ok) failed(db);
         if (ok) {
             transaction = Transaction{store, current, store->position, false, {}};
-            ok = body() && !transaction->failed && (!attached || alongside(db, schema)) && sqlite::exec(db, "COMMIT");
+            const bool written = body() && !transaction->failed;
+            ok = written && (!attached || alongside(db, schema)) && sqlite::exec(db, "COMMIT");
+            if (written && !ok) failed(db);
             if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
             if (!ok) {
                 for (auto it = transaction->undo.rbegin(); it != transaction->undo.rend(); ++it) (*it)();
@@ -300,6 +310,7 @@ struct RecordDatabase::Impl {
         ok = ok && sqlite::exec(db, "BEGIN IMMEDIATE") &&
              deleteSourceRow(*source) && insertAll(db, *targets, appends, added, ids) &&
              sqlite::exec(db, "COMMIT");
+        if (!ok) failed(db);
         if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
         for (const std::string& schema : attached) detach(db, schema);
         if (!ok) return false;
@@ -490,6 +501,8 @@ bool RecordDatabase::closeStore(const Text& path) {
     return true;
 }
 
+std::string RecordDatabase::lastError() const { return impl_->lastError; }
+
 Text RecordDatabase::currentPath() const {
     return impl_->current == nullptr ? Text{} : impl_->current->path;
 }
@@ -507,9 +520,9 @@ std::vector<FieldSpec> catalogueFields() {
 }
 
 std::vector<FieldSpec> cardFields() {
-    return {{text::narrow("卡号"), FieldSpec::Type::Characters, 512},
-            {text::narrow("密码"), FieldSpec::Type::Characters, 512},
-            {text::narrow("时间"), FieldSpec::Type::Characters, 512}};
+    return {{text::narrow("卡号"), FieldSpec::Type::Characters, kCardTextBytes},
+            {text::narrow("密码"), FieldSpec::Type::Characters, kCardTextBytes},
+            {text::narrow("时间"), FieldSpec::Type::Characters, kCardTextBytes}};
 }
 
 } // namespace zenvik

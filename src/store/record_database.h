@@ -83,6 +83,9 @@ public:
     // store, no store is current afterwards.
     bool closeStore(const Text& path);
 
+    // SQLite's words for the last write that failed, for the log.
+    std::string lastError() const;
+
     // Full path and alias of the current store; empty when none is current.
     Text currentPath() const;
     Text currentAlias() const;

@@ -84,6 +84,8 @@ std::optional<std::int64_t> queryInt(sqlite3* db, const char* sql) {
 
 std::int64_t lastInsertRowid(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
 
+std::string errorText(sqlite3* db) { return sqlite3_errmsg(db); }
+
 int changes(sqlite3* db) { return sqlite3_changes(db); }
 
 bool inTransaction(sqlite3* db) { return sqlite3_get_autocommit(db) == 0; }

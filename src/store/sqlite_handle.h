@@ -55,6 +55,8 @@ std::int64_t columnInt(sqlite3_stmt* statement, int column);
 std::optional<std::int64_t> queryInt(sqlite3* db, const char* sql);
 
 std::int64_t lastInsertRowid(sqlite3* db);
+// SQLite's words for the last failure on the connection.
+std::string errorText(sqlite3* db);
 int changes(sqlite3* db);
 // True while an explicit transaction is open on the connection.
 bool inTransaction(sqlite3* db);

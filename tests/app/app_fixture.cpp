@@ -22,7 +22,8 @@ AppFixture::AppFixture() : settings(defaultSettings(dir.base())), profile(shared
 namespace {
 
 struct SharedBrowser {
-    SharedBrowser() : profile(createBrowserProfile(storage.base()).release()), cookies(profile) {
+    SharedBrowser()
+        : profile(createBrowserProfile(storage.base()).release()), cookies(profile, cookieMirrorFile(storage.base())) {
         profile->setParent(QCoreApplication::instance());
     }
     TempDir storage;             // removed after main() has ended the application

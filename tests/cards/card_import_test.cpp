@@ -1,7 +1,7 @@
 #include "cards/card_import.h"
 
-
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace zenvik {
 namespace {
@@ -38,7 +38,7 @@ TEST(ParseCardLines, SplitsEachLineAtItsFirstAsciiSpace) {
     for (const LineCase& c : cases) {
         const ParsedCards parsed = parseCardLines(c.input);
         EXPECT_EQ(pairsOf(parsed.cards), c.cards) << c.name;
-        EXPECT_EQ(parsed.skippedLines, c.skipped) << c.name;
+        EXPECT_EQ(parsed.notCardLines, c.skipped) << c.name;
     }
 }
 
@@ -55,19 +55,66 @@ TEST(ParseCardLines, SkipsLinesThatWouldGiveAnEmptyField) {
     for (const LineCase& c : cases) {
         const ParsedCards parsed = parseCardLines(c.input);
         EXPECT_EQ(pairsOf(parsed.cards), c.cards) << c.name;
-        EXPECT_EQ(parsed.skippedLines, c.skipped) << c.name;
+        EXPECT_EQ(parsed.notCardLines, c.skipped) << c.name;
     }
 }
 
-TEST(ImportReport, SaysHowManyWereStoredAndWhichLinesWereSkipped) {
-    EXPECT_EQ(importReport(3, {}), "已入库 3 张卡密");
-    EXPECT_EQ(importReport(2, {2, 5}),
-              "已入库 2 张卡密\n有 2 行未入库（第 2、5 行）：每行须为“卡号 密码”，卡号和密码都不能为空");
-    const std::string many = importReport(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    EXPECT_NE(many.find("有 12 行未入库（第 1、2、3、4、5、6、7、8、9、10 等 行）"), std::string::npos)
-        << many;
-    // Every report must survive the conversion to the message box's text.
-    EXPECT_FALSE(text::narrow(many).empty());
+TEST(ParseCardLines, LeavesOutLinesWhoseTextsAStoreWouldCut) {
+    const Text longest(kCardTextBytes, 'n');
+    // A two-byte character that would end past the limit.
+    const Text twoByteOver = Text(kCardTextBytes - 1, 'p') + narrow("卡");
+    const LineCase cases[] = {
+        {"both texts at the limit", longest + " " + longest, {{longest, longest}}, {}},
+        {"card number one byte over", longest + "n p\r\na b", {{"a", "b"}}, {}},
+        {"password ending in a two-byte character over the limit", "a " + twoByteOver, {}, {}},
+    };
+    const std::vector<std::vector<std::size_t>> tooLong = {{}, {1}, {1}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ParsedCards parsed = parseCardLines(cases[i].input);
+        EXPECT_EQ(pairsOf(parsed.cards), cases[i].cards) << cases[i].name;
+        EXPECT_EQ(parsed.tooLongLines, tooLong[i]) << cases[i].name;
+        EXPECT_TRUE(parsed.notCardLines.empty()) << cases[i].name;
+    }
+}
+
+TEST(ParseTypedCards, NamesTheLinesAndCharactersAStoreCannotHold) {
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString typed = QStringLiteral("a b\n") + emoji + QStringLiteral(" x") + emoji + QChar(0x200B) +
+                          QStringLiteral("\n\nc d\u00F6\n");
+    const ParsedCards parsed = parseTypedCards(typed);
+    EXPECT_EQ(pairsOf(parsed.cards), (std::vector<std::pair<Text, Text>>{{"a", "b"}}));
+    EXPECT_EQ(parsed.cardLines, std::vector<std::size_t>{1});
+    EXPECT_EQ(parsed.notCardLines, std::vector<std::size_t>{3});
+    EXPECT_EQ(parsed.unstorableLines, (std::vector<UnstorableLine>{{2, {0x1F600, 0x200B}}, {4, {0xF6}}}));
+    // Only the lines left out, less the blank one, stay for the seller.
+    EXPECT_EQ(linesLeftOut(typed, parsed), emoji + QStringLiteral(" x") + emoji + QChar(0x200B) +
+                                               QStringLiteral("\nc d\u00F6"));
+}
+
+TEST(FindRepeats, ACardInAStoreOrOnAnEarlierLineIsARepeat) {
+    const std::vector<Card> stock = {{"s", "1", "t"}, {"both", "x", "t"}};
+    const std::vector<Card> sold = {{"o", "1", "t"}, {"both", "x", "t"}};
+    const std::vector<Card> typed = {
+        {"a", "1", {}}, {"s", "1", {}},    {"a", "1", {}},    {"o", "1", {}},
+        {"s", "1", {}}, {"both", "x", {}}, {"s", "2", {}},  // same number, other password: no repeat
+    };
+    EXPECT_EQ(findRepeats(typed, stock, sold),
+              (std::vector<Repeat>{Repeat::None, Repeat::InStock, Repeat::InText, Repeat::Sold, Repeat::InStock,
+                                   Repeat::InStock, Repeat::None}));
+    EXPECT_TRUE(findRepeats({}, stock, sold).empty());
+}
+
+TEST(ImportReport, NamesAtMostTenLinesOfEachKind) {
+    ParsedCards parsed;
+    for (std::size_t line = 1; line <= 12; ++line) parsed.notCardLines.push_back(line);
+    parsed.unstorableLines = {{13, {0x200B, 0x200C, 0x200D, 0xFEFF}}};
+    const std::string report = importReport(0, parsed, {});
+    EXPECT_EQ(report, "已入库 0 张卡密\n"
+                      "有 12 行未入库（第 1、2、3、4、5、6、7、8、9、10 行等）：每行须为“卡号 密码”，卡号和密码都不能为空\n"
+                      "有 1 行未入库（第 13 行 U+200B U+200C U+200D 等）：含有无法保存的字符\n"
+                      "未入库的行留在输入框中");
+    // Every message must survive the conversion to the message box's text.
+    EXPECT_FALSE(text::narrow(report).empty());
 }
 
 } // namespace

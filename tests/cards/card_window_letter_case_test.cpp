@@ -205,10 +205,12 @@ protected:
         EXPECT_TRUE(answered) << "the card dialog was not answered";
         return true;
     }
-    // "清空" from DiscardMenu, which comes up on any click over DiscardGrid.
+    // "清空" from DiscardMenu, which comes up on any click over DiscardGrid,
+    // with Yes to the question.
     void clearSold() {
         QMenu* menu = control<QMenu>("ab");
         ASSERT_TRUE(clickFirstCard(discardGrid(), menu));
+        dialogs.answers = {true};
         choose(menu, "清空");
     }
     std::vector<Text> told() {

@@ -1,140 +1,16 @@
-#include "cards/card_grid.h"
-#include "cards/card_window.h"
-
-#include "fake_dialogs.h"
-#include "manual_clock.h"
-#include "qt/qt_text.h"
-#include "store/store_paths.h"
-#include "store_records.h"
-#include "temp_dir.h"
+#include "card_window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFocusEvent>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QTest>
 #include <QTimer>
-#include <filesystem>
-#include <gtest/gtest.h>
 
 namespace zenvik {
 namespace {
 
 using text::narrow;
-
-// A catalogue of three products: 卡A and 卡B have their two stores, 缺 has
-// none (its files are missing).
-class CardWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        base = dir.base();
-        std::filesystem::create_directory(dir.path() / "sp");
-        const Text catalogue = cataloguePath(base);
-        ASSERT_TRUE(db.createStore(catalogue, catalogueFields()));
-        ASSERT_TRUE(db.openStore(catalogue));
-        for (const Text& product : {productA, productB, missing}) ASSERT_TRUE(db.addRecord({product}));
-        for (const Text& product : {productA, productB}) {
-            for (const Text& path : {stockStorePath(base, product), discardStorePath(base, product)}) {
-                ASSERT_TRUE(db.createStore(path, cardFields()));
-                ASSERT_TRUE(db.openStore(path));
-            }
-        }
-        settings.baseDirectory = base;
-    }
-
-    void addCards(const Text& path, std::initializer_list<Card> cards) {
-        ASSERT_TRUE(db.selectStore(path));
-        for (const Card& card : cards) ASSERT_TRUE(db.addRecord({card.number, card.password, card.time}));
-    }
-    void addNumbered(const Text& path, int count) {
-        ASSERT_TRUE(db.selectStore(path));
-        for (int i = 1; i <= count; ++i) {
-            const Text n = std::to_string(i);
-            ASSERT_TRUE(db.addRecord({"n" + n, "p" + n, "t" + n}));
-        }
-    }
-
-    std::vector<Card> records(const Text& path) {
-        std::vector<Card> cards;
-        for (const auto& r : test::readStore(db, path)) cards.push_back({r[0], r[1], r[2]});
-        return cards;
-    }
-
-    CardWindow& open() {
-        window = std::make_unique<CardWindow>(settings, db, dialogs, clock);
-        return *window;
-    }
-    // Picks the product as the seller does in the drop-down list.
-    void choose(int index) {
-        combo()->setCurrentIndex(index);
-        window->selectProduct(index);
-    }
-
-    template <typename W>
-    W* control(const char* name) {
-        W* found = window->findChild<W*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QComboBox* combo() { return control<QComboBox>("组合框1"); }
-    CardGrid* stockGrid() { return control<CardGrid>("高级表格1"); }
-    CardGrid* discardGrid() { return control<CardGrid>("高级表格2"); }
-    QString cell(CardGrid* grid, int row, int column) {
-        return grid->model()->index(row, column).data().toString();
-    }
-    void expectHeaderOnly(CardGrid* grid) {
-        EXPECT_EQ(grid->model()->rowCount(), 1);
-        EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("卡号"));
-        EXPECT_EQ(cell(grid, 0, 1), QStringLiteral("密码"));
-        EXPECT_EQ(cell(grid, 0, 2), QStringLiteral("时间"));
-    }
-    void import(const QString& typed) {
-        control<QPlainTextEdit>("编辑框4")->setPlainText(typed);
-        control<QPushButton>("按钮3")->click();
-    }
-    // Where grid cell (row, column) is drawn: the header row and column are
-    // the view's headers and cell (0, 0) is the label over their corner.
-    struct Spot {
-        QWidget* widget;
-        QPoint point;
-    };
-    static Spot spotOf(CardGrid* grid, int row, int column) {
-        if (row == 0 && column == 0) {
-            auto* corner = grid->findChild<QLabel*>(QStringLiteral("corner"));
-            return {corner, corner->rect().center()};
-        }
-        if (row == 0) return {grid->horizontalHeader()->viewport(), sectionMiddle(grid->horizontalHeader(), column)};
-        if (column == 0) return {grid->verticalHeader()->viewport(), sectionMiddle(grid->verticalHeader(), row)};
-        return {grid->viewport(), grid->visualRect(grid->model()->index(row, column)).center()};
-    }
-    static QPoint sectionMiddle(QHeaderView* header, int section) {
-        const int along = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
-        const int across = header->orientation() == Qt::Horizontal ? header->height() : header->width();
-        return header->orientation() == Qt::Horizontal ? QPoint(along, across / 2) : QPoint(across / 2, along);
-    }
-    void clickCell(CardGrid* grid, int row, int column) {
-        const Spot spot = spotOf(grid, row, column);
-        QTest::mouseClick(spot.widget, Qt::LeftButton, {}, spot.point);
-    }
-
-    test::TempDir dir;
-    Text base;
-    RecordDatabase db;
-    ProgramSettings settings;
-    test::FakeDialogs dialogs;
-    ManualClock clock;
-    std::unique_ptr<CardWindow> window;
-    const Text productA = narrow("卡A");
-    const Text productB = narrow("卡B");
-    const Text missing = narrow("缺");
-};
 
 TEST_F(CardWindowTest, OpensWithItsControlsInPlace) {
     open();
@@ -346,6 +222,7 @@ TEST_F(CardWindowTest, ClearEmptiesTheSoldCardsOnly) {
     open();
     choose(0);
     ASSERT_EQ(discardGrid()->model()->rowCount(), 3);
+    dialogs.answers = {true};
     control<QMenu>("ab")->actions()[0]->trigger();
     EXPECT_EQ(dialogs.messages, std::vector<Text>{narrow("清空成功")});
     expectHeaderOnly(discardGrid());
@@ -406,9 +283,11 @@ TEST_F(CardWindowTest, StockMenuNeedsACurrentCell) {
     QMenu* stockMenu = control<QMenu>("cd");
     QMenu* discardMenu = control<QMenu>("ab");
 
-    // Right after a fill there is no current cell: no menu.
+    // Right after a fill there is no current cell, and a click below the
+    // cards makes none: no menu.
     EXPECT_FALSE(window->stockMenuAllowed());
-    QTest::mouseRelease(stockGrid()->viewport(), Qt::LeftButton, {}, QPoint(200, 50));
+    QTest::mouseClick(stockGrid()->viewport(), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_FALSE(stockGrid()->hasCurrentCell());
     EXPECT_FALSE(stockMenu->isVisible());
 
     clickCell(stockGrid(), 2, 1);
@@ -417,8 +296,8 @@ TEST_F(CardWindowTest, StockMenuNeedsACurrentCell) {
     EXPECT_TRUE(stockMenu->isVisible());
     stockMenu->hide();
 
-    // DiscardGrid's menu comes on every release, even over an empty grid.
-    QTest::mouseRelease(discardGrid()->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+    // DiscardGrid's menu comes on every click, even over an empty grid.
+    QTest::mouseClick(discardGrid()->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
     EXPECT_TRUE(discardMenu->isVisible());
     discardMenu->hide();
 }
@@ -477,7 +356,7 @@ TEST_F(CardWindowTest, AutoRefreshSetsThePeriodFromTheEditBox) {
     EXPECT_EQ(window->refreshTimer().period(), 0);
 }
 
-TEST_F(CardWindowTest, RefreshTimerFillsTheGridsAgainKeepingTheRow) {
+TEST_F(CardWindowTest, RefreshTimerFillsTheGridsAgainKeepingTheCard) {
     addNumbered(stockStorePath(base, productA), 3);
     open();
     choose(0);
@@ -538,7 +417,7 @@ TEST_F(CardWindowTest, ImportAppendsTheLinesAsCards) {
     const Text now = text::timeStampNow();
     EXPECT_EQ(cards[3].time.substr(0, 8), now.substr(0, 8));  // "2024年5月" and so on
     EXPECT_EQ(dialogs.messages, std::vector<Text>{narrow("已入库 3 张卡密")});
-    EXPECT_EQ(control<QPlainTextEdit>("编辑框4")->toPlainText(), typed);
+    EXPECT_TRUE(importBox()->toPlainText().isEmpty());
     EXPECT_EQ(stockGrid()->model()->rowCount(), 5);
     EXPECT_TRUE(records(stockStorePath(base, productB)).empty());
 }
@@ -554,18 +433,9 @@ TEST_F(CardWindowTest, ImportSkipsLinesWithAnEmptyFieldAndSaysWhich) {
     EXPECT_EQ(cards[1].number, "c");
     EXPECT_EQ(dialogs.messages,
               std::vector<Text>{narrow("已入库 2 张卡密\n有 4 行未入库（第 2、4、5、6 行）："
-                                       "每行须为“卡号 密码”，卡号和密码都不能为空")});
-}
-
-TEST_F(CardWindowTest, ImportingTwiceStoresTheCardsTwice) {
-    open();
-    choose(0);
-    import(QStringLiteral("a b\nc d"));
-    import(QStringLiteral("a b\nc d"));
-    const std::vector<Card> cards = records(stockStorePath(base, productA));
-    ASSERT_EQ(cards.size(), 4u);
-    EXPECT_EQ(cards[2].number, "a");
-    EXPECT_EQ(cards[3].number, "c");
+                                       "每行须为“卡号 密码”，卡号和密码都不能为空\n未入库的行留在输入框中")});
+    // The stored lines left the box; the blank one went with them.
+    EXPECT_EQ(importBox()->toPlainText(), QStringLiteral("nospace\n e\nf "));
 }
 
 TEST_F(CardWindowTest, ImportStoresNothingItCannotStoreWhole) {
@@ -580,8 +450,6 @@ TEST_F(CardWindowTest, ImportStoresNothingItCannotStoreWhole) {
         {"no product selected", [] {}, QStringLiteral("a b"), "请先在商品列表中选择商品"},
         {"typed text names no product", [&] { choose(0); combo()->setEditText(QStringLiteral("卡")); },
          QStringLiteral("a b"), "请先在商品列表中选择商品"},
-        {"text outside code page 936", [&] { choose(0); },
-         QStringLiteral("a b\nc ") + QString::fromUcs4(U"\U0001F600"), "卡密中有无法保存的字符，没有入库任何卡密"},
         {"product without store files", [&] { choose(0); choose(2); }, QStringLiteral("a b"),
          "入库失败，没有入库任何卡密"},
     };
@@ -590,6 +458,7 @@ TEST_F(CardWindowTest, ImportStoresNothingItCannotStoreWhole) {
         dialogs.messages.clear();
         import(c.typed);
         EXPECT_EQ(dialogs.messages, std::vector<Text>{narrow(c.message)}) << c.name;
+        EXPECT_EQ(importBox()->toPlainText(), c.typed) << c.name;
         EXPECT_EQ(records(stockStorePath(base, productA)).size(), 1u) << c.name;
         for (const Text& path : {stockStorePath(base, productB), discardStorePath(base, productA),
                                  discardStorePath(base, productB)}) {

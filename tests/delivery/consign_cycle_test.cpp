@@ -73,7 +73,32 @@ TEST_F(ConsignCycle, PeriodOfZeroOrLessEndsPollingSilently) {
     }
 }
 
-TEST_F(ConsignCycle, BufferTickInsideAConsignTickIsHarmless) {
+// The page bridge holds timer ticks while it waits for the page, and runs
+// them when the press is over, still inside the ConsignTimer tick. A
+// BufferTimer tick that fell due then ends the cycle; the ConsignTimer tick
+// must not arm BufferTimer again afterwards, or one more BufferTimer tick
+// would restart polling 2 s after the cycle, whatever the seller switched.
+TEST_F(ConsignCycle, ABufferTickHeldInsideThePressEndsTheCycleForGood) {
+    view.onPress = [&] {
+        pressTimes.push_back(clock.now());
+        if (pressTimes.size() != 4) return;
+        TickHold bridgeWaits;
+        clock.advance(600);  // BufferTimer and ConsignTimer fall due meanwhile
+    };
+    clock.advance(2000);
+    EXPECT_EQ(pressTimes, (std::vector<std::int64_t>{10500, 11000, 11500, 12000}));
+    EXPECT_EQ(consign->period(), 0);
+    EXPECT_EQ(buffer->period(), 0);
+    EXPECT_EQ(monitor->period(), 10000);
+
+    // The seller switches automatic delivery off right after the cycle.
+    monitor->setPeriod(0);
+    clock.advance(60000);
+    EXPECT_EQ(monitor->period(), 0);
+    EXPECT_EQ(polls(), 1u);
+}
+
+TEST_F(ConsignCycle, ABufferTickRunDirectlyInsideAPressIsHarmless) {
     bool nested = false;
     view.onPress = [&] {
         pressTimes.push_back(clock.now());
@@ -82,17 +107,11 @@ TEST_F(ConsignCycle, BufferTickInsideAConsignTickIsHarmless) {
         loop->bufferTick();  // run by a nested message loop inside the press
     };
     clock.advance(500);
-    // The inner tick resumed polling; the outer one armed BufferTimer again.
     EXPECT_EQ(consign->period(), 0);
-    EXPECT_EQ(buffer->period(), 2000);
-    EXPECT_EQ(monitor->period(), 10000);
-
-    clock.advance(2000);
     EXPECT_EQ(buffer->period(), 0);
     EXPECT_EQ(monitor->period(), 10000);
+    clock.advance(10000);
     EXPECT_EQ(pressTimes, std::vector<std::int64_t>{10500});
-    // The second BufferTimer tick did not restart MonitorTimer's countdown.
-    clock.advance(8000);
     EXPECT_EQ(polls(), 2u);
 }
 

@@ -95,6 +95,7 @@ public:
         ++presses;
         if (onPress) onPress();
     }
+    void notify(const TrayNotice& notice) override { trayNotices.push_back(notice); }
 
     Text serverAddress = "127.0.0.1:8080/fh.php";
     Text period = "1";
@@ -104,6 +105,7 @@ public:
     std::vector<Text> consignPages;
     int presses = 0;
     std::function<void()> onPress;
+    std::vector<TrayNotice> trayNotices;
 };
 
 class DeliveryFixture : public ::testing::Test {

@@ -506,5 +506,29 @@ TEST_F(DeliverCard, ALedgerThatCannotBeOpenedSendsNothing) {
     EXPECT_EQ(records(stock(kProduct)).size(), 1u);
 }
 
+TEST_F(DeliverCard, TheTrayHearsOfEachDeliveryOfLowStockAndOfASoldOutProduct) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    listOrders({kOrder});
+    loop->pollOrderList();
+    ASSERT_EQ(view.trayNotices.size(), 2u);
+    EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::Delivered);
+    EXPECT_EQ(view.trayNotices[0].product, kProduct);
+    EXPECT_EQ(view.trayNotices[0].buyer, kOrder.nick);
+    EXPECT_EQ(view.trayNotices[1].kind, TrayNotice::Kind::StockLow);
+    EXPECT_EQ(view.trayNotices[1].stockLeft, 1u);
+
+    view.trayNotices.clear();
+    db->openStore(stock(kProduct));
+    ASSERT_TRUE(db->selectStore(stock(kProduct)) && db->clearStore());
+    for (int poll = 0; poll < 3; ++poll) {
+        monitor->setPeriod(10000);
+        listOrders({kNext});
+        loop->pollOrderList();
+    }
+    ASSERT_EQ(view.trayNotices.size(), 1u);
+    EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::SoldOut);
+    EXPECT_EQ(view.notices.size(), 3u);  // the message box comes every time, as it always did
+}
+
 } // namespace
 } // namespace zenvik::test

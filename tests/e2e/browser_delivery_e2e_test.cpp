@@ -5,6 +5,7 @@
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
+#include "qt/cookie_mirror.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_timer.h"
 #include "store/store_paths.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace zenvik::test {
 namespace {
@@ -90,16 +93,87 @@ TEST(ProfileCookieJar, StoresReceivedCookiesInTheProfile) {
     EXPECT_EQ(jar.cookieLines().size(), 2u);
 }
 
+std::vector<std::string> fileLines(const std::filesystem::path& file) {
+    CookieMirror kept(file);
+    kept.load(QDateTime::currentSecsSinceEpoch());
+    return kept.lines(QDateTime::currentSecsSinceEpoch());
+}
+
+// A restart: the jar starts with the cookies of its file, before any page,
+// and hands them to the profile; an expired one is left out of both.
+TEST(ProfileCookieJar, StartsWithTheKeptCookiesAndHandsThemToTheProfile) {
+    TempDir dir;
+    const auto file = dir.path() / "cookies.txt";
+    const std::string sid = "localhost\tFALSE\t/\tFALSE\t0\tsid\tkept";
+    {
+        CookieMirror earlier(file);
+        ASSERT_TRUE(earlier.put(sid));
+        ASSERT_TRUE(earlier.put("localhost\tFALSE\t/\tFALSE\t1000\told\tgone"));
+        ASSERT_TRUE(earlier.save(0));
+    }
+    QWebEngineProfile profile;
+    std::vector<std::string> confirmed;
+    QObject::connect(profile.cookieStore(), &QWebEngineCookieStore::cookieAdded,
+                     [&](const QNetworkCookie& cookie) { confirmed.push_back(cookieLine(cookie)); });
+    ProfileCookieJar jar(&profile, file);
+    EXPECT_EQ(jar.cookieLines(), std::vector<std::string>{sid});
+
+    QWebEnginePage page(&profile);
+    startCookieStore(page);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed == std::vector<std::string>{sid}; }, 10000));
+    // Written again once the profile has confirmed, without the expired one.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::ifstream in(file);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            return text.find("\told\t") == std::string::npos && text.find(sid) != std::string::npos;
+        },
+        10000));
+}
+
+// Every change on either side reaches the file; a cookie that a response
+// deleted leaves the jar at once and the profile too.
+TEST(ProfileCookieJar, KeepsEveryChangeAndRemovesDeletedCookiesFromTheProfile) {
+    TempDir dir;
+    const auto file = dir.path() / "browser" / "cookies.txt";
+    QWebEngineProfile profile;
+    ProfileCookieJar jar(&profile, file);
+    QWebEnginePage page(&profile);
+    startCookieStore(page);
+    std::vector<std::string> removed;
+    QObject::connect(profile.cookieStore(), &QWebEngineCookieStore::cookieRemoved,
+                     [&](const QNetworkCookie& cookie) { removed.push_back(cookieLine(cookie)); });
+
+    profile.cookieStore()->setCookie(hostCookie("fromPage", "1"), QUrl("http://localhost/"));
+    const std::string fromPage = "localhost\tFALSE\t/\tFALSE\t0\tfromPage\t1";
+    const std::string fromPoll = "localhost\tFALSE\t/\tFALSE\t0\tfromPoll\t2";
+    jar.storeCookieLines({fromPoll});
+    const auto both = [&](const std::vector<std::string>& lines) {
+        return std::find(lines.begin(), lines.end(), fromPage) != lines.end() &&
+               std::find(lines.begin(), lines.end(), fromPoll) != lines.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return both(fileLines(file)); }, 10000));
+
+    jar.removeCookieLines({fromPoll});
+    EXPECT_FALSE(holds(jar, fromPoll));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::find(removed.begin(), removed.end(), fromPoll) != removed.end(); },
+                                10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileLines(file) == std::vector<std::string>{fromPage}; }, 10000));
+    EXPECT_EQ(jar.cookieLines(), std::vector<std::string>{fromPage});
+}
+
 TEST(ProfileCookieJar, LinesRoundTrip) {
     for (const std::string line : {"localhost\tFALSE\t/\tFALSE\t0\ta\tb", ".example.com\tTRUE\t/p\tTRUE\t2000000000\tn\t",
                                    "#HttpOnly_shop.example.com\tFALSE\t/\tFALSE\t0\tn\tv=w"}) {
         SCOPED_TRACE(line);
-        const auto parsed = parseCookieLine(line);
-        ASSERT_TRUE(parsed);
+        const auto fields = parseCookieLine(line);
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(formatCookieLine(*fields), line);
         // The profile stores a host-only cookie without a domain of its own
         // and names the host in the origin; it reports it back with the host.
-        QNetworkCookie reported = parsed->cookie;
-        if (reported.domain().isEmpty()) reported.setDomain(parsed->origin.host());
+        const ProfileCookie parsed = profileCookie(*fields);
+        QNetworkCookie reported = parsed.cookie;
+        if (reported.domain().isEmpty()) reported.setDomain(parsed.origin.host());
         EXPECT_EQ(cookieLine(reported), line);
     }
     for (const std::string bad : {"", "# comment", "a\tb", "h\tFALSE\t/\tFALSE\tsoon\tn\tv", "h\tFALSE\t/\tFALSE\t0\t\tv"})
@@ -119,6 +193,7 @@ public:
     Text periodText() const override { return "0.1"; }
     void showTradeStatus(TradeStatus status) override { tradeStatus = status; }
     void tell(DeliveryNotice notice) override { notices.push_back(notice); }
+    void notify(const TrayNotice&) override {}
     void loadConsignPage(const Text& url) override { browser_.load(QUrl(QString::fromStdString(url))); }
     void pressConsignButton() override {
         page_.runJavaScript("var b = document.getElementById('logis:noLogis'); if (b) b.click();");

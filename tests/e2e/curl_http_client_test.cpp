@@ -163,12 +163,20 @@ TEST(CurlHttpClient, NoResponseSaysWhetherTheRequestWentOut) {
     EXPECT_EQ(hang.targets(), std::vector<std::string>{"/fh.php"});
 }
 
-// A jar that holds one cookie for 127.0.0.1 and records what it is given.
+// A jar that holds one cookie for 127.0.0.1 unless told otherwise, and
+// records what it is given.
 class OneCookieJar : public CookieJar {
 public:
-    std::vector<std::string> cookieLines() const override { return {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in"}; }
-    void storeCookieLines(const std::vector<std::string>& lines) override { stored.insert(stored.end(), lines.begin(), lines.end()); }
+    std::vector<std::string> cookieLines() const override { return lines; }
+    void storeCookieLines(const std::vector<std::string>& received) override {
+        stored.insert(stored.end(), received.begin(), received.end());
+    }
+    void removeCookieLines(const std::vector<std::string>& deleted) override {
+        removed.insert(removed.end(), deleted.begin(), deleted.end());
+    }
+    std::vector<std::string> lines = {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in"};
     std::vector<std::string> stored;
+    std::vector<std::string> removed;
 };
 
 TEST(CurlHttpClient, ARequestWithoutBrowserCookiesCarriesNoneAndKeepsNone) {
@@ -193,6 +201,41 @@ TEST(CurlHttpClient, ARequestWithoutBrowserCookiesCarriesNoneAndKeepsNone) {
     EXPECT_EQ(cookies, (std::vector<std::string>{"", "sid=signed-in"}));
     ASSERT_EQ(jar.stored.size(), 1u);
     EXPECT_NE(jar.stored[0].find("fresh\t1"), std::string::npos);
+}
+
+// What a response's Set-Cookie header does to the jar: a deleted cookie
+// (expired by Max-Age or by a past date, as a sign-out does it) is removed,
+// a new value is stored, the cookie the response left alone is neither.
+TEST(CurlHttpClient, ResponsesThatDeleteCookiesRemoveThemFromTheJar) {
+    httplib::Server server;
+    server.Get("/", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Set-Cookie", request.get_param_value("set"));
+        response.set_content("ok", "text/plain");
+    });
+    std::thread thread;
+    const int port = serveOnLoopback(server, thread);
+    const std::string sid = "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in";
+    const std::string other = "127.0.0.1\tFALSE\t/\tFALSE\t0\tother\tkept";
+    struct Case {
+        std::string setCookie;
+        std::vector<std::string> stored;
+        std::vector<std::string> removed;
+    };
+    for (const Case& c : {Case{"sid=; Max-Age=0; Path=/", {}, {sid}},
+                          Case{"sid=gone; Expires=Thu, 01 Jan 1970 00:00:01 GMT; Path=/", {}, {sid}},
+                          Case{"sid=again; Path=/", {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tagain"}, {}},
+                          Case{"third=1; Path=/", {"127.0.0.1\tFALSE\t/\tFALSE\t0\tthird\t1"}, {}}}) {
+        SCOPED_TRACE(c.setCookie);
+        OneCookieJar jar;
+        jar.lines = {sid, other};
+        CurlHttpClient client(&jar);
+        httplib::Params query{{"set", c.setCookie}};
+        EXPECT_TRUE(client.get({"http://127.0.0.1:" + std::to_string(port) + "/?" +
+                                httplib::detail::params_to_query_str(query)}));
+        EXPECT_EQ(jar.stored, c.stored);
+        EXPECT_EQ(jar.removed, c.removed);
+    }
+    stopServing(server, thread);
 }
 
 TEST(CurlHttpClient, IgnoresTheEnvironmentsProxy) {

@@ -8,7 +8,9 @@
 #include "history/history_window.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
+#include "fault_server.h"
 #include "curl/curl_http_client.h"
+#include "qt/responsive_http_client.h"
 #include "qt/qt_timer.h"
 #include "store/store_paths.h"
 
@@ -116,7 +118,8 @@ protected:
     FakeShop shop;
     FakeDeliveryServer delivery;
     QtTimerFactory timers;
-    CurlHttpClient curl{&sharedCookieJar()};
+    ResponsiveHttpClient curl{&sharedCookieJar(),
+                              [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); }};
 };
 
 TEST_F(SellerE2e, TwoOrdersAreDeliveredAndConsignedOneAtATime) {
@@ -263,6 +266,58 @@ TEST_F(SellerE2e, DeliveryRunsWhileTheHistoryIsOpen) {
     EXPECT_EQ(table->model()->index(0, HistoryModel::CardColumn).data().toString(), QStringLiteral("c1"));
     EXPECT_EQ(delivery.requests().size(), 1u);
     EXPECT_TRUE(history->isVisible());
+}
+
+// A shop that takes the poll and does not answer: the window goes on
+// painting and the tray icon goes on serving while the poll waits.
+class HangingShopE2e : public SellerE2e {
+protected:
+    HangingShopE2e() {
+        settings.shopHost = "127.0.0.1:" + std::to_string(hanging.port());
+        httpClient = &patient;
+    }
+    ~HangingShopE2e() override { stop(); }
+
+    FaultServer hanging{FaultServer::Fault::HangAfterRequest};
+    // The wait is cut at 2 s here (the program's is 30 s).
+    ResponsiveHttpClient patient{&sharedCookieJar(), [](CookieJar* jar) {
+                                     return std::make_unique<CurlHttpClient>(
+                                         jar, CurlLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
+                                 }};
+};
+
+TEST_F(HangingShopE2e, TheWindowRepaintsWhileThePollWaits) {
+    start();
+    QWidget* status = control<QLabel>("标签4");
+    int paints = 0;
+    struct PaintCounter : QObject {
+        explicit PaintCounter(int& count) : count_(count) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count_;
+            return false;
+        }
+        int& count_;
+    } counter(paints);
+    status->installEventFilter(&counter);
+
+    // Asked while the poll waits: does the label paint when it must?
+    std::vector<int> paintsDuringThePoll;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const auto heads = hanging.heads();
+        const bool polling = std::any_of(heads.begin(), heads.end(), [](const std::string& head) {
+            return head.find("MSIE 6.0") != std::string::npos;
+        });
+        if (!polling || tradeStatus() != QStringLiteral("当前没有交易")) return;
+        paintsDuringThePoll.push_back(paints);
+        status->update();
+    });
+    sampler.start(100);
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tradeStatus() == QStringLiteral("无法连接淘宝，请检查网络"); }, kWaitMs));
+    sampler.stop();
+    ASSERT_GE(paintsDuringThePoll.size(), 5u);
+    EXPECT_GT(paintsDuringThePoll.back(), paintsDuringThePoll.front());
 }
 
 } // namespace

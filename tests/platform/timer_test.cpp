@@ -102,5 +102,30 @@ TEST(TickHold, ARestartDuringAHoldDropsTheTickHeldBack) {
     }
 }
 
+// A tick that waits under a hold (for a page, for a server): the ticks that
+// fell due meanwhile run after that tick has ended, never inside it.
+TEST(TickHold, TicksHeldInsideATickRunAfterIt) {
+    ManualClock clock;
+    auto poll = clock.createTimer();
+    auto consign = clock.createTimer();
+    std::vector<std::string> order;
+    bool waited = false;
+    poll->setHandler([&] {
+        order.push_back("poll starts");
+        if (!waited) {
+            waited = true;
+            TickHold waitsForTheServer;
+            clock.advance(250);  // the consign timer falls due twice, the poll timer twice
+        }
+        order.push_back("poll ends");
+    });
+    consign->setHandler([&] { order.push_back("consign"); });
+    poll->setPeriod(100);
+    consign->setPeriod(120);
+    clock.advance(100);
+    EXPECT_EQ(order, (std::vector<std::string>{"poll starts", "poll ends", "consign", "poll starts", "poll ends"}));
+    poll->setPeriod(0);
+}
+
 } // namespace
 } // namespace zenvik

@@ -63,15 +63,25 @@ constexpr const char* kHtml = "text/html; charset=GBK";
 FakeShop::FakeShop() : server_(std::make_unique<httplib::Server>()) {
     server_->Get("/user/order_list_new.htm", [this](const httplib::Request& request, httplib::Response& response) {
         const std::string cookie = request.get_header_value("Cookie");
+        const bool poll = request.get_header_value("User-Agent") == kPollUserAgent;
         record(request);
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        const std::chrono::milliseconds delay = orderListDelay_;
+        lock.unlock();
+        std::this_thread::sleep_for(delay);
+        lock.lock();
         if (!requiredCookie_.empty() && !carriesCookie(cookie, requiredCookie_)) {
-            response.set_content(text::narrow("<html><body><form action=\"/login\">请登录 <input name=\"user\"> "
-                                              "<input type=\"password\" name=\"password\"></form></body></html>"),
-                                 kHtml);
-            return;
+            if (poll || signInSetCookie_.empty()) {
+                response.set_content(text::narrow("<html><body><form action=\"/login\">请登录 <input name=\"user\"> "
+                                                  "<input type=\"password\" name=\"password\"></form></body></html>"),
+                                     kHtml);
+                return;
+            }
+            response.set_header("Set-Cookie", signInSetCookie_);
+            ++signIns_;
+        } else if (!setCookie_.empty()) {
+            response.set_header("Set-Cookie", setCookie_);
         }
-        if (!setCookie_.empty()) response.set_header("Set-Cookie", setCookie_);
         response.set_content(orderListPage(orders_, host()), kHtml);
     });
     server_->Get("/user/consign.htm", [this](const httplib::Request& request, httplib::Response& response) {
@@ -132,9 +142,29 @@ void FakeShop::requireCookie(std::string nameValue) {
     requiredCookie_ = std::move(nameValue);
 }
 
+void FakeShop::signInBrowsers(std::string setCookie) {
+    std::lock_guard lock(mutex_);
+    signInSetCookie_ = std::move(setCookie);
+}
+
+std::size_t FakeShop::signIns() const {
+    std::lock_guard lock(mutex_);
+    return signIns_;
+}
+
+void FakeShop::setOrderListDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    orderListDelay_ = delay;
+}
+
 void FakeShop::setCookieOnOrderList(std::string setCookie) {
     std::lock_guard lock(mutex_);
     setCookie_ = std::move(setCookie);
+}
+
+bool isPoll(const RecordedRequest& request) {
+    const auto agent = request.headers.find("User-Agent");
+    return agent != request.headers.end() && agent->second == kPollUserAgent;
 }
 
 Text FakeShop::orderListPage(const std::vector<ShopOrder>& orders, const Text& host) {

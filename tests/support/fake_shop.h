@@ -46,6 +46,10 @@ enum class ConsignButton {
 };
 constexpr int kLateButtonMs = 1200;
 
+// The user agent of the program's HTTP client; a browser's is another.
+constexpr const char* kPollUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+bool isPoll(const RecordedRequest& request);
+
 class FakeShop {
 public:
     FakeShop();  // listening when constructed
@@ -69,8 +73,17 @@ public:
     // With a required cookie ("name=value"), a request without it gets a
     // sign-in page instead of the order list.
     void requireCookie(std::string nameValue);
+    // The seller's sign-in as the tests play it: a browser's request for the
+    // order list that lacks the required cookie gets the order list with
+    // this Set-Cookie header, as if the seller had signed in on the way. A
+    // poll (the user agent kPollUserAgent) is never signed in. Empty: no
+    // request is signed in.
+    void signInBrowsers(std::string setCookie);
+    std::size_t signIns() const;
     // A Set-Cookie header sent with every order list.
     void setCookieOnOrderList(std::string setCookie);
+    // The order list answers only after this long (the request is recorded at once).
+    void setOrderListDelay(std::chrono::milliseconds delay);
 
     // The order-list page for these orders, as the shop renders it.
     static Text orderListPage(const std::vector<ShopOrder>& orders, const Text& host);
@@ -87,7 +100,10 @@ private:
     std::map<std::string, ConsignButton> buttons_;  // by consign id; Immediate when absent
     std::vector<RecordedRequest> requests_;
     std::string requiredCookie_;
+    std::string signInSetCookie_;
+    std::size_t signIns_ = 0;
     std::string setCookie_;
+    std::chrono::milliseconds orderListDelay_{0};
 };
 
 } // namespace zenvik::test

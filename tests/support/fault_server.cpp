@@ -32,6 +32,7 @@ FaultServer::~FaultServer() {
     stopping_ = true;
     if (wakeWrite_ >= 0) (void)::write(wakeWrite_, "x", 1);
     if (thread_.joinable()) thread_.join();
+    for (std::thread& connection : connections_) connection.join();
     for (int fd : {listener_, wakeRead_, wakeWrite_}) {
         if (fd >= 0) ::close(fd);
     }
@@ -41,20 +42,30 @@ std::string FaultServer::address(const std::string& path) const {
     return "127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<std::string> FaultServer::targets() const {
+std::vector<std::string> FaultServer::heads() const {
     std::lock_guard lock(mutex_);
-    return targets_;
+    return heads_;
 }
 
-// One connection at a time is enough: the program makes one request at a time.
+std::vector<std::string> FaultServer::targets() const {
+    std::vector<std::string> targets;
+    for (const std::string& head : heads()) {
+        const std::size_t start = head.find(' ') + 1;
+        targets.push_back(head.substr(start, head.find(' ', start) - start));
+    }
+    return targets;
+}
+
 void FaultServer::serve() {
     while (!stopping_) {
         pollfd watched[2] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0 || (watched[1].revents & POLLIN)) return;
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        handle(connection);
-        ::close(connection);
+        connections_.emplace_back([this, connection] {
+            handle(connection);
+            ::close(connection);
+        });
     }
 }
 
@@ -68,11 +79,9 @@ void FaultServer::handle(int connection) {
         if (n <= 0) return;
         request.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::size_t start = request.find(' ') + 1;
-    const std::size_t end = request.find(' ', start);
     {
         std::lock_guard lock(mutex_);
-        targets_.push_back(request.substr(start, end - start));
+        heads_.push_back(request.substr(0, request.find("\r\n\r\n")));
     }
     switch (fault_) {
     case Fault::ResetAfterRequest: {

@@ -28,6 +28,8 @@ public:
     std::string address(const std::string& path = "/fh.php") const;
     // The request targets read so far ("/fh.php?name=…").
     std::vector<std::string> targets() const;
+    // The requests' heads read so far: request line and header lines.
+    std::vector<std::string> heads() const;
 
 private:
     void serve();
@@ -40,8 +42,9 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::vector<std::thread> connections_;  // one each, so one that hangs holds up no other
     mutable std::mutex mutex_;
-    std::vector<std::string> targets_;
+    std::vector<std::string> heads_;
 };
 
 } // namespace zenvik::test

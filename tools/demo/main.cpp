@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
+#include "qt/responsive_http_client.h"
 #include "qt/browser_profile.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_timer.h"
@@ -64,7 +65,7 @@ struct Machine {
     PrintedDialogs dialogs;
     QtTimerFactory timers;
     QWebEngineProfile& profile;
-    CurlHttpClient& http;
+    HttpClient& http;
     QtWindowSystem windows;
     page::PageAutomation pageAutomation{windows};
 };
@@ -206,8 +207,8 @@ int main(int argc, char** argv) {
 
     const Text base = toNarrowLossy(programDirectory.path()) + "/";
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(base);
-    ProfileCookieJar cookies(profile.get());  // before the profile's first page
-    CurlHttpClient http(&cookies);
+    ProfileCookieJar cookies(profile.get(), cookieMirrorFile(base));  // before the profile's first page
+    ResponsiveHttpClient http(&cookies, [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); });
     Machine machine{defaultSettings(base), {}, {}, *profile, http, {}};
     machine.settings.shopHost = shop.host();
     machine.settings.homeUrl = "http://127.0.0.1:9/";  // nothing leaves the machine
