@@ -222,8 +222,11 @@ std::optional<LedgerEntry> DeliveryLedger::entry(std::int64_t id) const {
 std::vector<LedgerEntry> DeliveryLedger::entries() const {
     if (!isOpen()) return {};
     sqlite::Statement all = sqlite::prepare(impl_->db.get(), selectSql("ORDER BY id DESC"));
+    if (!all) return {};
+    // The list is made at its size at once: growing it would move every
+    // entry read so far, again and again (the history reads 100 000).
     const std::optional<std::int64_t> count = sqlite::queryInt(impl_->db.get(), "SELECT count(*) FROM entries");
-    return all ? allRows(all.get(), static_cast<std::size_t>(count.value_or(0))) : std::vector<LedgerEntry>{};
+    return allRows(all.get(), static_cast<std::size_t>(count.value_or(0)));
 }
 
 RecordDatabase::AttachedWork DeliveryLedger::reserve(const LedgerEntry& entry, std::int64_t now,
