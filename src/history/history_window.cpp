@@ -2,10 +2,10 @@
 
 #include "history/history_csv.h"
 #include "log/log.h"
+#include "qt/busy_cursor.h"
 #include "qt/qt_text.h"
 #include "store/card_store.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -46,15 +46,6 @@ QString askSaveFileInDialog(QWidget* parent, const QString& suggestedName) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
-
-// A wait cursor while a long piece of work runs.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 std::string logged(const LedgerEntry& entry) {
     return "order " + log::shown(entry.orderNumber) + " (" + log::shown(entry.product) + ", card " +
