@@ -169,6 +169,10 @@ TEST_F(HistoryWindowTest, ShowsEveryCardsRoadNewestFirst) {
     // was reported.
     EXPECT_EQ(column(HistoryModel::TimeColumn), (QStringList{timeAt(T0 + 650), timeAt(T0 + 500), timeAt(T0 + 300),
                                                              timeAt(T0 + 220), timeAt(T0 + 400)}));
+    // The state's tooltip tells every step of the road.
+    EXPECT_EQ(table()->model()->index(4, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString(),
+              "预留：" + timeAt(T0 + 100) + "\n发货：" + timeAt(T0 + 160) + "\n确认：" + timeAt(T0 + 400) +
+                  "\n发送次数：1");
     // Only the entry that waits for the seller stands out.
     for (int row = 0; row < 5; ++row) {
         const QVariant background = table()->model()->index(row, 0).data(Qt::BackgroundRole);
