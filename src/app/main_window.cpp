@@ -9,6 +9,7 @@
 #include "app/window_placement.h"
 #include "cards/card_window.h"
 #include "delivery/server_address.h"
+#include "history/history_window.h"
 #include "page/page_automation.h"
 #include "qt/qt_window_system.h"
 #include "qt/integer_edit.h"
@@ -200,6 +201,8 @@ void MainWindow::buildCardPage(QWidget& page) {
                                QRect(272, 240, 120, 32), page);
     connect(cardWindowButton_, &QPushButton::clicked, this,
             [this] { CardWindow::openModal(settings_, db_, dialogs_, timers_); });
+    auto* historyButton = button(QStringLiteral("发货记录"), QStringLiteral("按钮5"), QRect(272, 288, 120, 32), page);
+    connect(historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
 }
 
 QWebEngineView* MainWindow::createBrowser(const QString& name, const QRect& geometry,
@@ -213,6 +216,7 @@ void MainWindow::initMainWindow() {
     tray_ = new TrayIcon(windowTitle(), *this);
     connect(tray_, &TrayIcon::showMainWindowChosen, this, &MainWindow::showFromTray);
     connect(tray_, &TrayIcon::visitHomePageChosen, this, &MainWindow::visitHomePage);
+    connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
     connect(tray_, &TrayIcon::exitChosen, this, &MainWindow::close);
     tray_->show();
 
@@ -321,6 +325,19 @@ void MainWindow::showFromTray() {
 
 void MainWindow::visitHomePage() {
     QDesktopServices::openUrl(QUrl(toQString(settings_.homeUrl)));
+}
+
+void MainWindow::showHistory() {
+    if (!history_) history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, ledger_, dialogs_);
+    else history_->reload();
+    // Centred when it comes up, again once its frame is known; left where
+    // the seller put it while it stays open.
+    const bool opening = !history_->isVisible();
+    if (opening) moveToScreenCentre(*history_);
+    history_->showNormal();
+    if (opening) moveToScreenCentre(*history_);
+    history_->raise();
+    history_->activateWindow();
 }
 
 Text MainWindow::serverAddressText() const { return toNarrowLossy(serverAddressEdit_->text()); }

@@ -32,6 +32,7 @@ namespace zenvik {
 namespace page {
 class PageAutomation;
 }
+class HistoryWindow;
 class IntegerEdit;
 class QtWindowSystem;
 class TrayIcon;
@@ -67,6 +68,8 @@ public:
     void deleteSelectedProduct();
     void showFromTray();
     void visitHomePage();
+    // Opens the delivery history "发货记录" (not modal), read afresh.
+    void showHistory();
 
     // DeliveryView
     Text serverAddressText() const override;
@@ -132,6 +135,8 @@ private:
     // The catalogue's names as last listed, row by row, so that a selected
     // row names its product without a round trip through the shown text.
     std::vector<Text> productNames_;
+    // Made when first opened; it goes before the ledger it shows.
+    std::unique_ptr<HistoryWindow> history_;
 };
 
 } // namespace zenvik

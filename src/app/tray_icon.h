@@ -29,6 +29,7 @@ public:
 signals:
     void showMainWindowChosen();
     void visitHomePageChosen();
+    void historyChosen();
     void exitChosen();
 
 private:

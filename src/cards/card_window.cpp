@@ -5,11 +5,11 @@
 #include "cards/import_file.h"
 #include "cards/refresh_period.h"
 #include "qt/integer_edit.h"
+#include "qt/busy_cursor.h"
 #include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "store/catalogue.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -37,15 +37,6 @@ const char* const kNoProduct = "请先在商品列表中选择商品";
 const char* const kStoresUnreachable = "该商品的卡密库无法打开";
 const char* const kCardGone = "所选的卡密已不在卡密库中";
 const char* const kImportFailed = "入库失败，没有入库任何卡密";
-
-// A wait cursor while a long store operation runs.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 template <typename W>
 W* place(W* widget, const char* name, int x, int y, int width, int height) {

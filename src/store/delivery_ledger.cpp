@@ -62,8 +62,9 @@ LedgerEntry entryAt(sqlite3_stmt* statement) {
     return entry;
 }
 
-std::vector<LedgerEntry> allRows(sqlite3_stmt* statement) {
+std::vector<LedgerEntry> allRows(sqlite3_stmt* statement, std::size_t expected = 0) {
     std::vector<LedgerEntry> entries;
+    entries.reserve(expected);
     while (sqlite::step(statement) == sqlite::Step::Row) entries.push_back(entryAt(statement));
     sqlite::reset(statement);
     return entries;
@@ -221,7 +222,11 @@ std::optional<LedgerEntry> DeliveryLedger::entry(std::int64_t id) const {
 std::vector<LedgerEntry> DeliveryLedger::entries() const {
     if (!isOpen()) return {};
     sqlite::Statement all = sqlite::prepare(impl_->db.get(), selectSql("ORDER BY id DESC"));
-    return all ? allRows(all.get()) : std::vector<LedgerEntry>{};
+    if (!all) return {};
+    // The list is made at its size at once: growing it would move every
+    // entry read so far, again and again (the history reads 100 000).
+    const std::optional<std::int64_t> count = sqlite::queryInt(impl_->db.get(), "SELECT count(*) FROM entries");
+    return allRows(all.get(), static_cast<std::size_t>(count.value_or(0)));
 }
 
 RecordDatabase::AttachedWork DeliveryLedger::reserve(const LedgerEntry& entry, std::int64_t now,

@@ -39,13 +39,13 @@ protected:
     }
 };
 
-TEST_F(TrayTest, MenuHoldsItsThreeItems) {
+TEST_F(TrayTest, MenuHoldsItsItems) {
     start();
     QMenu* menu = window->findChild<QMenu*>(QStringLiteral("TrayMenu"));
     ASSERT_EQ(menu, &window->trayIcon().menu());
     QStringList items;
     for (QAction* action : menu->actions()) items << action->text();
-    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "退出"}));
+    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "退出"}));
 }
 
 TEST_F(TrayTest, OnlyTheContextActionPopsTheMenuUp) {

@@ -5,6 +5,7 @@
 
 #include "app/server_address_file.h"
 #include "cards/card_window.h"
+#include "history/history_window.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "fault_server.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -228,6 +230,42 @@ TEST_F(SellerE2e, DeliveryRunsWhileCardWindowIsOpen) {
     EXPECT_TRUE(deliveredInside);
     EXPECT_EQ(delivery.requests().size(), 1u);
     EXPECT_TRUE(pollsAgain());
+}
+
+// The delivery history is not modal: deliveries go on while it is open, and
+// "刷新" shows each card's road as far as it went.
+TEST_F(SellerE2e, DeliveryRunsWhileTheHistoryIsOpen) {
+    stockCards({{"c1", "p1", ""}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    switchMonitoringOn();
+    control<QTabWidget>("选择夹1")->setCurrentIndex(2);
+    click("按钮5");
+    HistoryWindow* history = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<HistoryWindow*>(top); found && found->isVisible()) history = found;
+    }
+    ASSERT_NE(history, nullptr);
+    auto* table = history->findChild<QTableView*>(QStringLiteral("HistoryTable"));
+    EXPECT_EQ(table->model()->rowCount(), 0);
+
+    shop.setOrders({{"51", product, "a", "61"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61"}); }, kWaitMs));
+    // Once the shop no longer lists the order, the ledger confirms it.
+    auto* refresh = history->findChild<QPushButton*>(QStringLiteral("RefreshButton"));
+    const auto shownState = [&] {
+        return table->model()->rowCount() == 1
+                   ? table->model()->index(0, HistoryModel::StateColumn).data().toString()
+                   : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        return shownState() == QStringLiteral("已确认");
+    }, kWaitMs)) << shownState().toStdString();
+    EXPECT_EQ(table->model()->index(0, HistoryModel::OrderColumn).data().toString(), QStringLiteral("51"));
+    EXPECT_EQ(table->model()->index(0, HistoryModel::CardColumn).data().toString(), QStringLiteral("c1"));
+    EXPECT_EQ(delivery.requests().size(), 1u);
+    EXPECT_TRUE(history->isVisible());
 }
 
 // A shop that takes the poll and does not answer: the window goes on

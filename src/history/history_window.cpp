@@ -1,0 +1,264 @@
+#include "history/history_window.h"
+
+#include "history/history_csv.h"
+#include "log/log.h"
+#include "qt/busy_cursor.h"
+#include "qt/qt_text.h"
+#include "store/card_store.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <ctime>
+
+namespace zenvik {
+
+namespace {
+
+// The client area; the window system adds its frame.
+constexpr int kClientWidth = 980;
+constexpr int kClientHeight = 516;
+// The pixel size of the desktop font the program's layouts are drawn for.
+constexpr int kFontPixelSize = 12;
+constexpr int kRowHeight = 20;
+
+const QString kAllProducts = QStringLiteral("全部商品");
+
+template <typename W>
+W* place(W* widget, const char* name, int x, int y, int width, int height) {
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QString askSaveFileInDialog(QWidget* parent, const QString& suggestedName) {
+    QFileDialog dialog(parent, QStringLiteral("导出发货记录"), QDir::home().filePath(suggestedName),
+                       QStringLiteral("CSV 文件 (*.csv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+std::string logged(const LedgerEntry& entry) {
+    return "order " + log::shown(entry.orderNumber) + " (" + log::shown(entry.product) + ", card " +
+           log::shown(entry.card.number) + ")";
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(const Text& baseDirectory, RecordDatabase& db, DeliveryLedger& ledger,
+                             Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), baseDirectory_(baseDirectory), db_(db), ledger_(ledger), dialogs_(dialogs),
+      chooseSaveFile_(askSaveFileInDialog) {
+    setObjectName(QStringLiteral("HistoryWindow"));
+    setWindowTitle(QStringLiteral("发货记录"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont shownFont = font();
+    shownFont.setPixelSize(kFontPixelSize);
+    setFont(shownFont);
+    setFixedSize(kClientWidth, kClientHeight);
+    buildControls();
+    reload();
+}
+
+void HistoryWindow::buildControls() {
+    place(new QLabel(QStringLiteral("查找"), this), "查找标签", 9, 12, 32, 20);
+    filterEdit_ = place(new QLineEdit(this), "FilterEdit", 41, 10, 200, 24);
+    filterEdit_->setPlaceholderText(QStringLiteral("订单号、买家或卡号"));
+    filterEdit_->setClearButtonEnabled(true);
+    place(new QLabel(QStringLiteral("商品"), this), "商品标签", 253, 12, 32, 20);
+    productFilter_ = place(new QComboBox(this), "ProductFilter", 285, 10, 200, 24);
+
+    auto* refreshButton = place(new QPushButton(QStringLiteral("刷新"), this), "RefreshButton", 497, 6, 64, 32);
+    returnButton_ = place(new QPushButton(QStringLiteral("退回库存"), this), "ReturnButton", 577, 6, 80, 32);
+    soldButton_ = place(new QPushButton(QStringLiteral("记为已售"), this), "SoldButton", 665, 6, 80, 32);
+    auto* exportButton = place(new QPushButton(QStringLiteral("导出"), this), "ExportButton", 910, 6, 64, 32);
+    returnButton_->setToolTip(QStringLiteral("把选中的预留卡密放回该商品卡密库的最前面"));
+    soldButton_->setToolTip(QStringLiteral("把选中的预留卡密记入该商品的废弃卡密库"));
+
+    table_ = place(new QTableView(this), "HistoryTable", 6, 46, 968, 440);
+    table_->setModel(&model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    // Rows of one height let the view place 100 000 of them without
+    // measuring any.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    const int widths[HistoryModel::ColumnCount] = {136, 140, 110, 140, 130, 120, 160};
+    for (int column = 0; column < HistoryModel::ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
+    table_->horizontalHeader()->setStretchLastSection(true);
+
+    countLabel_ = place(new QLabel(this), "CountLabel", 8, 492, 964, 20);
+
+    connect(filterEdit_, &QLineEdit::textChanged, this, &HistoryWindow::applyFilters);
+    connect(productFilter_, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilters);
+    connect(refreshButton, &QPushButton::clicked, this, &HistoryWindow::reload);
+    connect(returnButton_, &QPushButton::clicked, this, &HistoryWindow::returnToStock);
+    connect(soldButton_, &QPushButton::clicked, this, &HistoryWindow::recordAsSold);
+    connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::exportRows);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryWindow::selectionChanged);
+    // A reset (a new filter, a reload) drops the selection without a signal.
+    connect(&model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::selectionChanged);
+}
+
+void HistoryWindow::reload() {
+    BusyCursor busy;
+    const std::optional<LedgerEntry> selected = selectedEntry();
+    const std::optional<Text> product = chosenProduct();
+    model_.load(ledger_.isOpen() ? ledger_.entries() : std::vector<LedgerEntry>{});
+    fillProductFilter(product);
+    applyFilters();
+    if (selected) select(selected->id);
+}
+
+std::optional<Text> HistoryWindow::chosenProduct() const {
+    const int index = productFilter_->currentIndex();
+    if (index < 1 || static_cast<std::size_t>(index) > model_.products().size()) return std::nullopt;
+    return model_.products()[static_cast<std::size_t>(index - 1)];
+}
+
+// All products, then each product of the ledger, with the given one chosen
+// when the ledger still holds it.
+void HistoryWindow::fillProductFilter(const std::optional<Text>& chosen) {
+    const QSignalBlocker quiet(productFilter_);
+    productFilter_->clear();
+    productFilter_->addItem(kAllProducts);
+    int again = 0;
+    for (const Text& product : model_.products()) {
+        productFilter_->addItem(toQString(product));
+        if (chosen == product) again = productFilter_->count() - 1;
+    }
+    productFilter_->setCurrentIndex(again);
+}
+
+void HistoryWindow::applyFilters() {
+    model_.setFilter(filterEdit_->text(), chosenProduct());
+    showCounts();
+}
+
+void HistoryWindow::showCounts() {
+    if (!ledger_.isOpen()) {
+        countLabel_->setText(QStringLiteral("发货记录文件无法打开"));
+        return;
+    }
+    QString counts = QStringLiteral("共 %1 条记录，显示 %2 条").arg(model_.entryCount()).arg(model_.rowCount());
+    if (model_.decisionCount() > 0)
+        counts += QStringLiteral("；%1 条需要处理：选中后点“退回库存”或“记为已售”").arg(model_.decisionCount());
+    countLabel_->setText(counts);
+}
+
+std::optional<LedgerEntry> HistoryWindow::selectedEntry() const {
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.front().row() >= model_.rowCount()) return std::nullopt;
+    return model_.entryAt(rows.front().row());
+}
+
+void HistoryWindow::select(std::int64_t id) {
+    const int row = model_.rowOf(id);
+    if (row < 0) return;
+    table_->selectionModel()->setCurrentIndex(model_.index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void HistoryWindow::selectionChanged() {
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    const int row = rows.isEmpty() ? -1 : rows.front().row();
+    model_.revealPassword(row);
+    const bool deciding = row >= 0 && model_.entryAt(row).needsDecision();
+    returnButton_->setEnabled(deciding);
+    soldButton_->setEnabled(deciding);
+}
+
+void HistoryWindow::returnToStock() { decide(Decision::ReturnToStock); }
+
+void HistoryWindow::recordAsSold() { decide(Decision::RecordAsSold); }
+
+void HistoryWindow::decide(Decision decision) {
+    const std::optional<LedgerEntry> shown = selectedEntry();
+    if (!shown || !shown->needsDecision()) return;
+    const bool toStock = decision == Decision::ReturnToStock;
+    const Text question =
+        text::narrow("确定把订单 ") + shown->orderNumber + text::narrow(" 的卡密（卡号：") + shown->card.number +
+        text::narrow(toStock ? "）退回库存吗？\n它会放回“" : "）记为已售吗？\n它会记入“") + shown->product +
+        text::narrow(toStock ? "”卡密库的最前面，下一笔订单会发出它。" : "”的废弃卡密库，不再发出。");
+    if (!dialogs_.askYesNo(question)) return;
+
+    // The question ran a nested loop in which a delivery may have reported
+    // the card, or found the order listed again.
+    const std::optional<LedgerEntry> current = ledger_.entry(shown->id);
+    if (!current || !current->needsDecision()) {
+        tell(current ? QStringLiteral("这条发货记录已经改变，没有处理，请查看它现在的状态")
+                     : QStringLiteral("发货记录无法读取，没有处理"));
+        reload();
+        return;
+    }
+    CardStore stores(db_, baseDirectory_, current->product);
+    const std::int64_t at = static_cast<std::int64_t>(std::time(nullptr));
+    const CardStoreOutcome outcome = toStock ? stores.returnReserved(ledger_, *current, at)
+                                             : stores.recordReservedAsSold(ledger_, *current, text::timeStampNow(), at);
+    if (outcome == CardStoreOutcome::Done) {
+        log::info(std::string(toStock ? "returned to stock by the seller: " : "recorded as sold by the seller: ") +
+                  logged(*current));
+    } else {
+        log::error(std::string(toStock ? "returning to stock failed: " : "recording as sold failed: ") +
+                   logged(*current));
+        tell(outcome == CardStoreOutcome::Unreachable ? QStringLiteral("该商品的卡密库无法打开，没有处理")
+             : toStock                                ? QStringLiteral("退回库存失败，没有处理")
+                                                      : QStringLiteral("记为已售失败，没有处理"));
+    }
+    reload();
+}
+
+void HistoryWindow::exportRows() {
+    const QString suggested =
+        QStringLiteral("发货记录-%1.csv").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = chooseSaveFile_(this, suggested);
+    if (path.isEmpty()) return;
+    std::vector<QStringList> rows;
+    {
+        BusyCursor busy;
+        const int count = model_.rowCount();
+        rows.reserve(static_cast<std::size_t>(count) + 1);
+        QStringList titles;
+        for (int column = 0; column < HistoryModel::ColumnCount; ++column) titles << HistoryModel::columnTitle(column);
+        rows.push_back(titles);
+        for (int row = 0; row < count; ++row) {
+            QStringList cells;
+            for (int column = 0; column < HistoryModel::ColumnCount; ++column)
+                cells << model_.cellText(row, column, true);
+            rows.push_back(std::move(cells));
+        }
+    }
+    QString reason;
+    if (!history::writeWholeFile(path, history::csvDocument(rows), &reason)) {
+        log::error("exporting the history failed: " + reason.toStdString());
+        tell(QStringLiteral("导出失败：") + reason);
+        return;
+    }
+    log::info("history exported: " + std::to_string(rows.size() - 1) + " rows");
+    tell(QStringLiteral("已导出 %1 条发货记录").arg(rows.size() - 1));
+}
+
+// A closed window lets its entries go; it reads them again when opened.
+void HistoryWindow::closeEvent(QCloseEvent* event) {
+    model_.load({});
+    showCounts();
+    QWidget::closeEvent(event);
+}
+
+void HistoryWindow::tell(const QString& message) { dialogs_.inform(toNarrowLossy(message)); }
+
+} // namespace zenvik

@@ -1,0 +1,73 @@
+// The CSV rules on their own: quoting, the formula guard, the file.
+#include "history/history_csv.h"
+
+#include "temp_dir.h"
+
+#include <QFile>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace zenvik::history {
+namespace {
+
+TEST(HistoryCsv, QuotesOnlyWhatNeedsIt) {
+    struct Case {
+        QString value;
+        QByteArray field;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain 1", "plain 1"},
+        {"点卡", "点卡"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"=1+1", "'=1+1"},
+        {"+86", "'+86"},
+        {"-3", "'-3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"=a,b", "\"'=a,b\""},
+        {"a=b", "a=b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(csvField(c.value), c.field) << c.value.toStdString();
+}
+
+TEST(HistoryCsv, ADocumentIsUtf8WithABomAndCrLfLines) {
+    EXPECT_EQ(csvDocument({{"时间", "买家"}, {"", "a,b"}}),
+              QByteArray("\xEF\xBB\xBF") + "时间,买家\r\n,\"a,b\"\r\n");
+    EXPECT_EQ(csvDocument({}), QByteArray("\xEF\xBB\xBF"));
+}
+
+TEST(HistoryCsv, TheFileIsTheOwnersOnlyAndReplacesAnOlderOne) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "out.csv").string());
+    {
+        QFile older(path);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older and longer contents");
+        older.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    QString error;
+    ASSERT_TRUE(writeWholeFile(path, "new", &error)) << error.toStdString();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(HistoryCsv, AFileThatCannotBeWrittenSaysWhy) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "missing" / "out.csv").string());
+    QString error;
+    EXPECT_FALSE(writeWholeFile(path, "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+}
+
+} // namespace
+} // namespace zenvik::history

@@ -1,0 +1,457 @@
+// HistoryWindow "发货记录" driven through its controls, over a real ledger and
+// real card stores in a temporary directory: each entry is made the way a
+// delivery makes it (reserved with the product's first card, reported,
+// confirmed by a listing).
+#include "history/history_window.h"
+
+#include "fake_dialogs.h"
+#include "qt/qt_text.h"
+#include "store/card_store.h"
+#include "store/catalogue.h"
+#include "store/store_paths.h"
+#include "temp_dir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace zenvik {
+namespace {
+
+using text::narrow;
+
+constexpr std::int64_t T0 = 1700000000;
+const QString kMask = QStringLiteral("••••");
+
+// Two products and five orders, newest last:
+//   3021001 点卡 alice  reported, then consigned (left the list)
+//   3021002 点卡 Bob    reported, still listed after three consign cycles
+//   3021003 QQ卡 小明   reserved, its order left the list: waits for the seller
+//   3021004 点卡 carol  reserved, still listed
+//   3021005 点卡 a buyer whose nick needs quoting in CSV, reported
+// The QQ卡 stock holds one spare card afterwards.
+class Shop {
+public:
+    Shop() {
+        base = dir.base();
+        std::filesystem::create_directory(dir.path() / "sp");
+        Catalogue catalogue(db, base);
+        EXPECT_TRUE(catalogue.create());
+        EXPECT_TRUE(catalogue.open());
+        for (const Text& product : {pointCard, qqCard}) EXPECT_EQ(catalogue.add(product).outcome, AddOutcome::Added);
+        EXPECT_TRUE(ledger.open(ledgerPath(base), deliveredStorePath(base)));
+
+        const std::int64_t e1 = reserve(pointCard, "3021001", "alice", {"PK-0001", "pw1", "t1"}, T0 + 100);
+        report(e1, T0 + 160);
+        const std::int64_t e2 = reserve(pointCard, "3021002", "Bob", {"PK-0002", "pw2", "t2"}, T0 + 200);
+        report(e2, T0 + 220);
+        for (int cycle = 0; cycle < kUnconfirmedAfterCycles; ++cycle) EXPECT_TRUE(ledger.countConsignCycle(e2));
+        reserve(qqCard, "3021003", narrow("小明"), {"QQ-0003", "pw3", "t3"}, T0 + 300);
+        EXPECT_TRUE(ledger.confirm({"3021002"}, T0 + 400));
+        reserve(pointCard, "3021004", "carol", {"PK-0004", "pw4", "t4"}, T0 + 500);
+        const std::int64_t e5 = reserve(pointCard, "3021005", trickyBuyer, {"PK-0005", "pw5", "t5"}, T0 + 600);
+        report(e5, T0 + 650);
+        EXPECT_EQ(CardStore(db, base, qqCard).addToStock({{"QQ-SPARE", "pws", {}}}, "ts"), CardStoreOutcome::Done);
+    }
+
+    // The order gets the card as a delivery hands it out: the card is
+    // stocked and taken at once, so it is the product's first card.
+    std::int64_t reserve(const Text& product, const Text& order, const Text& buyer, const Card& card,
+                         std::int64_t at) {
+        CardStore stores(db, base, product);
+        EXPECT_EQ(stores.addToStock({card}, card.time), CardStoreOutcome::Done);
+        LedgerEntry entry;
+        entry.orderNumber = order;
+        entry.consignId = "9" + order;
+        entry.product = product;
+        entry.buyer = buyer;
+        EXPECT_EQ(stores.reserveFirstCard(ledger, entry, at), CardStoreOutcome::Done);
+        return entry.id;
+    }
+    void report(std::int64_t id, std::int64_t at) {
+        const LedgerEntry entry = *ledger.entry(id);
+        EXPECT_EQ(CardStore(db, base, entry.product).recordReported(ledger, entry, "sold", at), CardStoreOutcome::Done);
+    }
+    LedgerEntry entryOf(const Text& order) { return *ledger.entryFor(order); }
+    std::vector<Card> stock(const Text& product) { return *CardStore(db, base, product).stockCards(); }
+    std::vector<Card> sold(const Text& product) { return *CardStore(db, base, product).soldCards(); }
+
+    HistoryWindow& open() {
+        window = std::make_unique<HistoryWindow>(base, db, ledger, dialogs);
+        window->show();
+        return *window;
+    }
+
+    template <typename W>
+    W* control(const char* name) {
+        W* found = window->findChild<W*>(QString::fromUtf8(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTableView* table() { return control<QTableView>("HistoryTable"); }
+    QString cell(int row, int column) { return table()->model()->index(row, column).data().toString(); }
+    QStringList column(int column) {
+        QStringList cells;
+        for (int row = 0; row < table()->model()->rowCount(); ++row) cells << cell(row, column);
+        return cells;
+    }
+    QStringList orders() { return column(HistoryModel::OrderColumn); }
+    void clickRow(int row) {
+        const QRect cellRect = table()->visualRect(table()->model()->index(row, HistoryModel::OrderColumn));
+        ASSERT_TRUE(cellRect.isValid()) << row;
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cellRect.center());
+    }
+    // Types into the search box as the seller does: ASCII by keys, Chinese
+    // through the input method.
+    void search(const QString& typed) {
+        auto* edit = control<QLineEdit>("FilterEdit");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        bool ascii = true;
+        for (QChar c : typed) ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            QTest::keyClicks(edit, typed);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QApplication::sendEvent(edit, &commit);
+        }
+        ASSERT_EQ(edit->text(), typed);
+    }
+    // Chooses the product filter's item by arrow keys from "全部商品".
+    void chooseProduct(int item) {
+        auto* combo = control<QComboBox>("ProductFilter");
+        combo->setFocus();
+        while (combo->currentIndex() > 0) QTest::keyClick(combo, Qt::Key_Up);
+        for (int k = 0; k < item; ++k) QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentIndex(), item);
+    }
+    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+
+    static QString timeAt(std::int64_t seconds) {
+        return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+
+    test::TempDir dir;
+    Text base;
+    const Text pointCard = narrow("点卡");
+    const Text qqCard = narrow("QQ卡");
+    const Text trickyBuyer = "=1+2,\"3\"\n4";
+    RecordDatabase db;
+    DeliveryLedger ledger;
+    test::FakeDialogs dialogs;
+    std::unique_ptr<HistoryWindow> window;
+};
+
+class HistoryWindowTest : public ::testing::Test, public Shop {};
+
+TEST_F(HistoryWindowTest, ShowsEveryCardsRoadNewestFirst) {
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("发货记录"));
+    EXPECT_EQ(orders(), (QStringList{"3021005", "3021004", "3021003", "3021002", "3021001"}));
+    EXPECT_EQ(column(HistoryModel::BuyerColumn),
+              (QStringList{toQString(trickyBuyer), "carol", "小明", "Bob", "alice"}));
+    EXPECT_EQ(column(HistoryModel::ProductColumn), (QStringList{"点卡", "点卡", "QQ卡", "点卡", "点卡"}));
+    EXPECT_EQ(column(HistoryModel::CardColumn), (QStringList{"PK-0005", "PK-0004", "QQ-0003", "PK-0002", "PK-0001"}));
+    EXPECT_EQ(column(HistoryModel::StateColumn),
+              (QStringList{"已发货", "已预留", "已预留（需要处理）", "已发货（未确认）", "已确认"}));
+    // The time of each entry's last change: 3021001 was confirmed after it
+    // was reported.
+    EXPECT_EQ(column(HistoryModel::TimeColumn), (QStringList{timeAt(T0 + 650), timeAt(T0 + 500), timeAt(T0 + 300),
+                                                             timeAt(T0 + 220), timeAt(T0 + 400)}));
+    // The state's tooltip tells every step of the road.
+    EXPECT_EQ(table()->model()->index(4, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString(),
+              "预留：" + timeAt(T0 + 100) + "\n发货：" + timeAt(T0 + 160) + "\n确认：" + timeAt(T0 + 400) +
+                  "\n发送次数：1");
+    // Only the entry that waits for the seller stands out.
+    for (int row = 0; row < 5; ++row) {
+        const QVariant background = table()->model()->index(row, 0).data(Qt::BackgroundRole);
+        EXPECT_EQ(background.isValid(), row == 2) << row;
+    }
+    EXPECT_EQ(control<QLabel>("CountLabel")->text(),
+              QStringLiteral("共 5 条记录，显示 5 条；1 条需要处理：选中后点“退回库存”或“记为已售”"));
+
+    // A delivery made while the window is open shows after "刷新".
+    reserve(pointCard, "3021006", "dave", {"PK-0006", "pw6", "t6"}, T0 + 700);
+    EXPECT_EQ(table()->model()->rowCount(), 5);
+    click("RefreshButton");
+    EXPECT_EQ(cell(0, HistoryModel::OrderColumn), "3021006");
+}
+
+TEST_F(HistoryWindowTest, ThePasswordShowsOnlyInTheSelectedRow) {
+    open();
+    EXPECT_EQ(column(HistoryModel::PasswordColumn), QStringList(5, kMask));
+    clickRow(2);
+    EXPECT_EQ(column(HistoryModel::PasswordColumn), (QStringList{kMask, kMask, "pw3", kMask, kMask}));
+    clickRow(4);
+    EXPECT_EQ(column(HistoryModel::PasswordColumn), (QStringList{kMask, kMask, kMask, kMask, "pw1"}));
+    // A new search drops the selection, and with it the shown password.
+    search("alice");
+    EXPECT_EQ(column(HistoryModel::PasswordColumn), QStringList{kMask});
+    clickRow(0);
+    EXPECT_EQ(column(HistoryModel::PasswordColumn), QStringList{"pw1"});
+    // The selection and its password survive "刷新".
+    click("RefreshButton");
+    EXPECT_EQ(column(HistoryModel::PasswordColumn), QStringList{"pw1"});
+}
+
+TEST_F(HistoryWindowTest, TheSearchAndTheProductFilterNarrowTheRows) {
+    open();
+    // The product filter lists every product of the ledger, in byte order.
+    auto* combo = control<QComboBox>("ProductFilter");
+    QStringList items;
+    for (int k = 0; k < combo->count(); ++k) items << combo->itemText(k);
+    EXPECT_EQ(items, (QStringList{"全部商品", "QQ卡", "点卡"}));
+
+    struct Case {
+        QString typed;
+        int product;  // item of the product filter
+        QStringList orders;
+    };
+    const Case cases[] = {
+        {"", 0, {"3021005", "3021004", "3021003", "3021002", "3021001"}},
+        {"02100", 0, {"3021005", "3021004", "3021003", "3021002", "3021001"}},
+        {"3021004", 0, {"3021004"}},
+        {"  3021004 ", 0, {"3021004"}},
+        {"bob", 0, {"3021002"}},  // letters in either case
+        {"小明", 0, {"3021003"}},
+        {"pk-000", 0, {"3021005", "3021004", "3021002", "3021001"}},  // card numbers
+        {"pw", 0, {}},  // passwords are never searched
+        {"点卡", 0, {}},  // nor products: they have their filter
+        {"", 1, {"3021003"}},
+        {"", 2, {"3021005", "3021004", "3021002", "3021001"}},
+        {"alice", 2, {"3021001"}},
+        {"alice", 1, {}},
+        {"€", 0, {}},  // code page 936 cannot hold it: nothing matches
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " / " + std::to_string(c.product));
+        search(c.typed);
+        chooseProduct(c.product);
+        EXPECT_EQ(orders(), c.orders);
+    }
+    EXPECT_EQ(control<QLabel>("CountLabel")->text(),
+              QStringLiteral("共 5 条记录，显示 0 条；1 条需要处理：选中后点“退回库存”或“记为已售”"));
+
+    // "刷新" keeps both filters.
+    search("pk");
+    chooseProduct(2);
+    click("RefreshButton");
+    EXPECT_EQ(orders(), (QStringList{"3021005", "3021004", "3021002", "3021001"}));
+    EXPECT_EQ(combo->currentText(), "点卡");
+}
+
+TEST(HistoryDecisions, AreAskedFirstAndTakeEffectOnlyOnYes) {
+    struct Case {
+        const char* button;
+        bool answer;
+        LedgerState state;
+        QString shown;
+        std::vector<Text> stock;  // QQ卡's card numbers afterwards
+        std::vector<Text> sold;
+    };
+    const Case cases[] = {
+        {"ReturnButton", false, LedgerState::Reserved, "已预留（需要处理）", {"QQ-SPARE"}, {}},
+        {"ReturnButton", true, LedgerState::Returned, "已退回库存", {"QQ-0003", "QQ-SPARE"}, {}},
+        {"SoldButton", false, LedgerState::Reserved, "已预留（需要处理）", {"QQ-SPARE"}, {}},
+        {"SoldButton", true, LedgerState::SoldByHand, "已手动记为已售", {"QQ-SPARE"}, {"QQ-0003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.answer ? " Yes" : " No"));
+        Shop shop;
+        shop.open();
+        // Only a row that waits for the seller offers the decisions.
+        for (int row : {0, 1, 3, 4}) {
+            shop.clickRow(row);
+            EXPECT_FALSE(shop.control<QPushButton>("ReturnButton")->isEnabled()) << row;
+            EXPECT_FALSE(shop.control<QPushButton>("SoldButton")->isEnabled()) << row;
+        }
+        shop.clickRow(2);
+        ASSERT_TRUE(shop.control<QPushButton>(c.button)->isEnabled());
+        const std::int64_t id = shop.entryOf("3021003").id;
+        shop.dialogs.answers = {c.answer};
+        shop.click(c.button);
+
+        ASSERT_EQ(shop.dialogs.questions.size(), 1u);
+        const QString question = toQString(shop.dialogs.questions[0]);
+        EXPECT_TRUE(question.contains("3021003") && question.contains("QQ-0003")) << question.toStdString();
+        EXPECT_TRUE(shop.dialogs.messages.empty());
+        const LedgerEntry entry = *shop.ledger.entry(id);
+        EXPECT_EQ(entry.state, c.state);
+        EXPECT_EQ(entry.settledAt > 0, c.answer);
+        std::vector<Text> stock;
+        for (const Card& card : shop.stock(shop.qqCard)) stock.push_back(card.number);
+        std::vector<Text> sold;
+        for (const Card& card : shop.sold(shop.qqCard)) sold.push_back(card.number);
+        EXPECT_EQ(stock, c.stock);
+        EXPECT_EQ(sold, c.sold);
+        if (c.state == LedgerState::Returned) {
+            EXPECT_EQ(shop.stock(shop.qqCard).front(), (Card{"QQ-0003", "pw3", "t3"}));  // its own time
+        }
+        if (c.state == LedgerState::SoldByHand) {
+            EXPECT_FALSE(shop.sold(shop.qqCard).front().time.empty());
+        }
+        // The row shows the new state, stays selected, and offers nothing more.
+        EXPECT_EQ(shop.cell(2, HistoryModel::StateColumn), c.shown);
+        EXPECT_EQ(shop.column(HistoryModel::PasswordColumn), (QStringList{kMask, kMask, "pw3", kMask, kMask}));
+        EXPECT_EQ(shop.control<QPushButton>("ReturnButton")->isEnabled(), !c.answer);
+        EXPECT_EQ(shop.table()->model()->index(2, 0).data(Qt::BackgroundRole).isValid(), !c.answer);
+    }
+}
+
+// The question runs a nested loop in which a delivery may change the entry;
+// the decision is then dropped, and a card the server has never goes back
+// to stock.
+TEST(HistoryDecisions, AreDroppedWhenTheEntryChangedWhileAsking) {
+    struct Case {
+        const char* meanwhile;
+        std::function<void(Shop&, std::int64_t)> change;
+        LedgerState state;
+        std::vector<Text> stock;
+    };
+    const Case cases[] = {
+        {"the order is listed again",
+         [](Shop& shop, std::int64_t) { EXPECT_TRUE(shop.ledger.confirm({"3021002", "3021003", "3021004"}, T0 + 800)); },
+         LedgerState::Reserved, {"QQ-SPARE"}},
+        {"the delivery server got the card", [](Shop& shop, std::int64_t id) { shop.report(id, T0 + 800); },
+         LedgerState::Reported, {"QQ-SPARE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        Shop shop;
+        shop.open();
+        const std::int64_t id = shop.entryOf("3021003").id;
+        shop.clickRow(2);
+        shop.dialogs.answers = {true};
+        shop.dialogs.onMessage = [&](const Text&) {
+            if (shop.dialogs.messages.empty()) c.change(shop, id);
+        };
+        shop.click("ReturnButton");
+        EXPECT_EQ(shop.dialogs.messages, std::vector<Text>{narrow("这条发货记录已经改变，没有处理，请查看它现在的状态")});
+        EXPECT_EQ(shop.ledger.entry(id)->state, c.state);
+        std::vector<Text> stock;
+        for (const Card& card : shop.stock(shop.qqCard)) stock.push_back(card.number);
+        EXPECT_EQ(stock, c.stock);
+        EXPECT_FALSE(shop.control<QPushButton>("ReturnButton")->isEnabled());
+    }
+}
+
+TEST_F(HistoryWindowTest, ADecisionOnStoresThatCannotBeReachedChangesNothing) {
+    open();
+    const std::int64_t id = entryOf("3021003").id;
+    const Text stockPath = stockStorePath(base, qqCard);
+    ASSERT_TRUE(db.closeStore(stockPath));
+    std::filesystem::rename(*text::toUtf8(stockPath), *text::toUtf8(stockPath) + ".away");
+    clickRow(2);
+    dialogs.answers = {true};
+    click("ReturnButton");
+    EXPECT_EQ(dialogs.messages, std::vector<Text>{narrow("该商品的卡密库无法打开，没有处理")});
+    EXPECT_EQ(ledger.entry(id)->state, LedgerState::Reserved);
+    EXPECT_EQ(cell(2, HistoryModel::StateColumn), "已预留（需要处理）");
+}
+
+// A minimal RFC 4180 reader: the file's lines and fields as a spreadsheet
+// would read them.
+std::vector<QStringList> readCsv(const QString& text) {
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (quoted) {
+            if (c == u'"' && next == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\r' && next == u'\n') {
+            row << field;
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.isEmpty() && row.isEmpty() && !quoted) << "the last line is not ended";
+    return rows;
+}
+
+TEST_F(HistoryWindowTest, ExportWritesTheFilteredRowsWithTheirPasswords) {
+    open();
+    chooseProduct(2);  // 点卡
+    search("pk");
+    const QString path = QString::fromStdString((dir.path() / "导出.csv").string());
+    QString suggested;
+    window->setSaveFileChooser([&](QWidget*, const QString& name) {
+        suggested = name;
+        return path;
+    });
+    click("ExportButton");
+    EXPECT_TRUE(suggested.startsWith("发货记录-") && suggested.endsWith(".csv")) << suggested.toStdString();
+    EXPECT_EQ(dialogs.messages, std::vector<Text>{narrow("已导出 4 条发货记录")});
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    const std::vector<QStringList> rows = readCsv(QString::fromUtf8(bytes.mid(3)));
+    const std::vector<QStringList> expected = {
+        {"时间", "订单号", "买家", "商品", "卡号", "密码", "状态"},
+        {timeAt(T0 + 650), "3021005", "'" + toQString(trickyBuyer), "点卡", "PK-0005", "pw5", "已发货"},
+        {timeAt(T0 + 500), "3021004", "carol", "点卡", "PK-0004", "pw4", "已预留"},
+        {timeAt(T0 + 220), "3021002", "Bob", "点卡", "PK-0002", "pw2", "已发货（未确认）"},
+        {timeAt(T0 + 400), "3021001", "alice", "点卡", "PK-0001", "pw1", "已确认"},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(HistoryWindowTest, ExportCancelledOrFailedWritesNothing) {
+    open();
+    window->setSaveFileChooser([](QWidget*, const QString&) { return QString(); });
+    click("ExportButton");
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    const std::filesystem::path missing = dir.path() / "missing" / "out.csv";
+    window->setSaveFileChooser([&](QWidget*, const QString&) { return QString::fromStdString(missing.string()); });
+    click("ExportButton");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(toQString(dialogs.messages[0]).startsWith("导出失败：")) << dialogs.messages[0];
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+TEST(HistoryWindowWithoutLedger, SaysSoAndShowsNothing) {
+    test::TempDir dir;
+    RecordDatabase db;
+    DeliveryLedger ledger;  // never opened
+    test::FakeDialogs dialogs;
+    HistoryWindow window(dir.base(), db, ledger, dialogs);
+    window.show();
+    EXPECT_EQ(window.findChild<QTableView*>("HistoryTable")->model()->rowCount(), 0);
+    EXPECT_EQ(window.findChild<QLabel*>("CountLabel")->text(), QStringLiteral("发货记录文件无法打开"));
+}
+
+} // namespace
+} // namespace zenvik
