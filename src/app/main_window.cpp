@@ -171,6 +171,8 @@ void MainWindow::buildHomePage(QWidget& page) {
                          QRect(433, 63, 248, 96));
     tradeStatusLabel_ = label(QStringLiteral("当前没有交易"), QStringLiteral("标签4"),
                               QRect(8, 56, 232, 32), *statusGroup_);
+    // Some captions say what the seller should do and take both lines.
+    tradeStatusLabel_->setWordWrap(true);
     // Created after the group box so that it lies over the box's top edge.
     monitorStateLabel_ = label(monitoringOff, QStringLiteral("标签3"), QRect(440, 77, 232, 24), page);
 

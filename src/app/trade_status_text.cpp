@@ -10,17 +10,17 @@ QString tradeStatusCaption(TradeStatus status) {
     switch (status) {
     case TradeStatus::NoTrade: return QStringLiteral("当前没有交易");
     case TradeStatus::Handling: return QStringLiteral("有一笔交易正在处理");
-    case TradeStatus::SignedOut: return QStringLiteral("淘宝登录已失效，请在首页的浏览器中重新登录");
+    case TradeStatus::SignedOut: return QStringLiteral("淘宝登录已失效，请在首页浏览器重新登录");
     case TradeStatus::PageChanged: return QStringLiteral("无法识别淘宝订单页面，请更新本程序");
     case TradeStatus::NetworkDown: return QStringLiteral("无法连接淘宝，请检查网络");
     case TradeStatus::NoConsignLink: return QStringLiteral("当前订单没有发货链接，请手动处理该订单");
-    case TradeStatus::ServerAddressInvalid: return QStringLiteral("服务器地址无效，卡密未发出，请修改服务器地址");
+    case TradeStatus::ServerAddressInvalid: return QStringLiteral("服务器地址无效，卡密未发出，请修改");
     case TradeStatus::LedgerUnavailable: return QStringLiteral("发货记录无法打开，卡密未发出");
     case TradeStatus::StoresUnavailable: return QStringLiteral("该商品的卡密库无法打开，卡密未发出");
-    case TradeStatus::ServerNotReached: return QStringLiteral("发货服务器无法连接，卡密未发出，稍后重试");
-    case TradeStatus::ServerMaybeReached: return QStringLiteral("发货服务器没有回应，卡密可能已发出，将以同一张卡密重试");
+    case TradeStatus::ServerNotReached: return QStringLiteral("发货服务器无法连接，卡密未发出");
+    case TradeStatus::ServerMaybeReached: return QStringLiteral("发货服务器无回应，将以同一张卡密重试");
     case TradeStatus::SentButNotRecorded: return QStringLiteral("卡密已发出，但无法记入已售卡密库");
-    case TradeStatus::Unconfirmed: return QStringLiteral("订单多次发货仍未确认，请到淘宝检查该订单");
+    case TradeStatus::Unconfirmed: return QStringLiteral("订单多次发货仍未确认，请到淘宝检查");
     }
     return {};
 }

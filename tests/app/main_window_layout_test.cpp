@@ -214,6 +214,22 @@ TEST_F(MainWindowLayoutTest, CaptionsFitWhateverTheDesktopFont) {
     }
 }
 
+// Every caption of TradeStatusLabel fits its two lines, whatever the
+// desktop's font.
+TEST_F(MainWindowLayoutTest, EveryTradeStatusCaptionFitsItsLabel) {
+    DesktopFont large(20);
+    start();
+    auto* label = control<QLabel>("标签4");
+    ASSERT_NE(label, nullptr);
+    for (int status = static_cast<int>(TradeStatus::NoTrade); status <= static_cast<int>(TradeStatus::Unconfirmed);
+         ++status) {
+        window->showTradeStatus(static_cast<TradeStatus>(status));
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    }
+}
+
 struct CentreCase {
     QRect screen;
     QSize window;
