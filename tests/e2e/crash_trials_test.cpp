@@ -97,14 +97,17 @@ public:
     }
 
     // Waits for its end; true when it ended with exit code 0.
-    bool finishes() { return ends() && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
-    // Waits for its end; true when it killed itself.
-    bool killsItself() { return ends() && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL; }
+    bool finishes() { return ends(30s) && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+    // Waits for it to kill itself, and kills it when it has not done so
+    // after a while; false when it ended by itself.
+    bool killsItself() {
+        if (!ends(10s)) kill();
+        return !WIFEXITED(status_);
+    }
 
 private:
-    // Whether it ended within a minute, which is ample for any run.
-    bool ends() {
-        const auto deadline = Clock::now() + 60s;
+    bool ends(std::chrono::seconds timeout) {
+        const auto deadline = Clock::now() + timeout;
         while (::waitpid(pid_, &status_, WNOHANG) != pid_) {
             if (Clock::now() > deadline) return false;
             std::this_thread::sleep_for(1ms);
@@ -196,6 +199,7 @@ struct TrialCounts {
     int cardsHeldTwice = 0;        // cards in two of those places, or twice in one
     int consignedWithoutCard = 0;  // consigned with no card at the server before, or no reported entry
     int unserved = 0;              // orders still listed or not confirmed consigned after the last run
+    int openEntries = 0;           // ledger entries of any order not consigned after the last run
     int damagedFiles = 0;          // stores or ledger failing SQLite's integrity check
     int leftovers = 0;             // a crash's temporary files or super-journals after the last run
 
@@ -206,13 +210,14 @@ struct TrialCounts {
         cardsHeldTwice += other.cardsHeldTwice;
         consignedWithoutCard += other.consignedWithoutCard;
         unserved += other.unserved;
+        openEntries += other.openEntries;
         damagedFiles += other.damagedFiles;
         leftovers += other.leftovers;
         return *this;
     }
     bool clean() const {
         return twoCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
-               consignedWithoutCard == 0 && unserved == 0 && damagedFiles == 0 && leftovers == 0;
+               consignedWithoutCard == 0 && unserved == 0 && openEntries == 0 && damagedFiles == 0 && leftovers == 0;
     }
 };
 
@@ -220,7 +225,8 @@ std::ostream& operator<<(std::ostream& out, const TrialCounts& counts) {
     return out << "orders with two different cards " << counts.twoCards << ", cards sent to two orders "
                << counts.sharedCards << ", cards lost " << counts.lostCards << ", cards held twice "
                << counts.cardsHeldTwice << ", orders consigned without a card " << counts.consignedWithoutCard
-               << ", orders not served " << counts.unserved << ", files failing the integrity check "
+               << ", orders not served " << counts.unserved << ", ledger entries not consigned "
+               << counts.openEntries << ", files failing the integrity check "
                << counts.damagedFiles << ", leftovers after the last run " << counts.leftovers;
 }
 
@@ -309,14 +315,19 @@ public:
 
     // Starts and kills the delivery code until the shop lists no order,
     // then lets a last run go to its end. The phase of each kill goes into
-    // phases. False when the last run did not end as it should.
+    // phases. False when the orders were not served after many runs, or the
+    // last run did not end as it should.
     bool run(std::map<Phase, int>& phases) {
+        // A trial takes about one run per order; delivery code that no
+        // longer serves the orders stops here.
+        constexpr int kMaxRuns = 100;
         // Kills come at most `window` after a start. A run that got nowhere
         // widens the window, so that a slow machine still gets on.
         constexpr auto kWindow = 200ms;
         auto window = std::chrono::microseconds(kWindow);
         std::uniform_int_distribution<int> oneIn(0, 2);
-        while (!shop_.orders().empty()) {
+        for (int runs = 0; !shop_.orders().empty(); ++runs) {
+            if (runs == kMaxRuns) return false;
             const std::size_t before = served();
             const FileTimes files = filesOf(dir_.path());
             // One run in three kills itself at a step: most of those
@@ -382,6 +393,7 @@ public:
         }
         for (const LedgerEntry& entry : entries) {
             if (entry.state == LedgerState::Reserved) ++places[{entry.card.number, entry.card.password}];
+            counts.openEntries += entry.state != LedgerState::Consigned;
         }
         for (const auto& [product, cards] : stock_) {
             for (const Card& card : cards) {
@@ -503,7 +515,7 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
         ASSERT_TRUE(trial.setUp()) << "trial " << number;
         const bool ended = trial.run(phases);
         const TrialCounts counts = trial.counts();
-        EXPECT_TRUE(ended) << "trial " << number << ": the last run did not end by itself";
+        EXPECT_TRUE(ended) << "trial " << number << ": the orders were not served, or the last run did not end";
         EXPECT_TRUE(counts.clean()) << "trial " << number << ": " << counts;
         total += counts;
         kills += trial.kills();
@@ -516,6 +528,14 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
     for (const auto& [phase, count] : phases) std::cout << "  " << count << "\t" << nameOf(phase) << "\n";
     std::cout << "  " << total << "\n";
     EXPECT_TRUE(total.clean()) << total;
+    // Enough trials reach every phase that the seller's promise hangs on;
+    // fewer may miss one by chance.
+    if (trials >= 30) {
+        for (Phase phase : {Phase::LedgerTransaction, Phase::ReserveTransaction, Phase::ReservedNotSent,
+                            Phase::AnsweredNotRecorded, Phase::RecordTransaction, Phase::ConsignCycle}) {
+            EXPECT_GT(phases[phase], 0) << "no kill " << nameOf(phase);
+        }
+    }
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace zenvik::test {
 namespace {
@@ -112,6 +114,9 @@ private:
 };
 
 int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddress, const std::string& killStep) {
+    // It never outlives the test, whatever became of the test.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) return 2;
     if (!log::open(baseDirectory)) return 2;
     log::info("trial: started");
     // As the program's start does, before any store is opened.
