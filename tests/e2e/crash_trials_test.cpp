@@ -10,10 +10,11 @@
 // Kills land in every phase: before the first poll, inside each SQLite
 // transaction (the ledger's creation, the reserve, the record as sold, the
 // ledger's own), between reserve and send, while the request is out, between
-// its answer and the record, and in the consign cycle. Some trials slow the
-// delivery server or the shop by a few milliseconds, which widens the
-// phases around their requests. The test prints how many kills landed in
-// each phase.
+// its answer and the record, and in the consign cycle. A third of the runs
+// kill themselves at a step whose instant is too short for a timed kill to
+// hit often. Most trials slow the delivery server or the shop by a few
+// milliseconds, which widens the phases around their requests. The test
+// prints how many kills landed in each phase.
 //
 // The default run makes 30 trials. More, with the seed of the random
 // choices to repeat a run:
@@ -288,7 +289,8 @@ public:
                 stock_[kProducts[p]].push_back({card, text::narrow("密码-") + card, "t"});
             }
         }
-        // Half the trials slow one server or both by a few milliseconds.
+        // Three trials in four slow the delivery server, the shop or both
+        // by a few milliseconds.
         std::uniform_int_distribution<int> slow(0, 3);
         std::uniform_int_distribution<int> ms(1, 6);
         const int slowed = slow(random_);
