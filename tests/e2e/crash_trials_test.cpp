@@ -12,9 +12,9 @@
 // ledger's own), between reserve and send, while the request is out, between
 // its answer and the record, and in the consign cycle. A third of the runs
 // kill themselves at a step whose instant is too short for a timed kill to
-// hit often. Most trials slow the delivery server or the shop by a few
-// milliseconds, which widens the phases around their requests. The test
-// prints how many kills landed in each phase.
+// hit often. Most trials slow the delivery server's answers or the shop's
+// order list by a few milliseconds, which widens the phases around them.
+// The test prints how many kills landed in each phase.
 //
 // The default run makes 30 trials. More, with the seed of the random
 // choices to repeat a run:
@@ -289,13 +289,13 @@ public:
                 stock_[kProducts[p]].push_back({card, text::narrow("密码-") + card, "t"});
             }
         }
-        // Three trials in four slow the delivery server, the shop or both
-        // by a few milliseconds.
+        // Three trials in four slow the delivery server, the order list or
+        // both by a few milliseconds.
         std::uniform_int_distribution<int> slow(0, 3);
         std::uniform_int_distribution<int> ms(1, 6);
         const int slowed = slow(random_);
         if (slowed & 1) server_.setDelay(std::chrono::milliseconds(ms(random_)));
-        if (slowed & 2) shop_.setDelay(std::chrono::milliseconds(ms(random_)));
+        if (slowed & 2) shop_.setOrderListDelay(std::chrono::milliseconds(ms(random_)));
         shop_.setOrders(orders_);
     }
 
