@@ -270,6 +270,26 @@ std::string integrityOf(const Text& path) {
     return result;
 }
 
+// How long after a start a timed kill may come. It follows the speed of
+// the machine (disk syncs take from under a millisecond to tens of
+// milliseconds), so that a run serves about one order on average before its
+// kill: kills then fall in every phase of every order, and a trial still
+// gets on.
+class KillWindow {
+public:
+    std::chrono::microseconds length() const { return length_; }
+    // A run was killed after it served `served` orders.
+    void killed(std::size_t served) {
+        if (served == 0) length_ += length_ / 4;
+        if (served > 1) length_ -= length_ / 4;
+    }
+    // A run served every order before its kill came.
+    void ranOut() { length_ = std::max<std::chrono::microseconds>(length_ - length_ / 4, 5ms); }
+
+private:
+    std::chrono::microseconds length_ = 200ms;
+};
+
 class Trial {
 public:
     Trial(std::mt19937& random, int number) : random_(random), number_(number) {
@@ -316,17 +336,14 @@ public:
     }
 
     // Starts and kills the delivery code until the shop lists no order,
-    // then lets a last run go to its end. The phase of each kill goes into
+    // then lets a last run go to its end. A timed kill comes at a random
+    // instant up to `window` after a start; the phase of each kill goes into
     // phases. False when the orders were not served after many runs, or the
     // last run did not end as it should.
-    bool run(std::map<Phase, int>& phases) {
+    bool run(KillWindow& window, std::map<Phase, int>& phases) {
         // A trial takes about one run per order; delivery code that no
         // longer serves the orders stops here.
         constexpr int kMaxRuns = 100;
-        // Kills come at most `window` after a start. A run that got nowhere
-        // widens the window, so that a slow machine still gets on.
-        constexpr auto kWindow = 200ms;
-        auto window = std::chrono::microseconds(kWindow);
         std::uniform_int_distribution<int> oneIn(0, 2);
         for (int runs = 0; !shop_.orders().empty(); ++runs) {
             if (runs == kMaxRuns) return false;
@@ -337,17 +354,17 @@ public:
             const std::string step = oneIn(random_) == 0 ? randomStep() : std::string();
             DeliveryInstance instance(dir_.base(), shop_.host(), server_.address("/fh.php"), step);
             if (!instance.started()) return false;
-            std::uniform_int_distribution<long> delay(0, window.count());
+            std::uniform_int_distribution<long> delay(0, window.length().count());
             const bool killed = step.empty() ? instance.killAfter(std::chrono::microseconds(delay(random_)))
                                              : instance.killsItself();
             if (!killed) {
                 ++phases[Phase::EndedBeforeKill];
-                window = std::chrono::microseconds(kWindow);
+                if (step.empty()) window.ranOut();
                 continue;
             }
             ++phases[phaseOfKill(files)];
             ++kills_;
-            window = served() > before ? std::chrono::microseconds(kWindow) : window + window / 4;
+            if (step.empty()) window.killed(served() - before);
         }
         DeliveryInstance last(dir_.base(), shop_.host(), server_.address("/fh.php"));
         return last.started() && last.finishes();
@@ -507,6 +524,7 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
     std::cout << "crash trials: " << trials << ", seed " << seed << "\n";
     std::mt19937 random(seed);
 
+    KillWindow window;
     std::map<Phase, int> phases;
     TrialCounts total;
     int kills = 0;
@@ -515,7 +533,7 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
     for (int number = 1; number <= trials; ++number) {
         Trial trial(random, number);
         ASSERT_TRUE(trial.setUp()) << "trial " << number;
-        const bool ended = trial.run(phases);
+        const bool ended = trial.run(window, phases);
         const TrialCounts counts = trial.counts();
         EXPECT_TRUE(ended) << "trial " << number << ": the orders were not served, or the last run did not end";
         EXPECT_TRUE(counts.clean()) << "trial " << number << ": " << counts;
@@ -526,7 +544,7 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::cout << "crash trials: " << trials << " trials, " << orders << " orders, " << kills << " kills in "
-              << seconds << " s\n";
+              << seconds << " s; kills at most " << window.length().count() / 1000 << " ms after a start\n";
     for (const auto& [phase, count] : phases) std::cout << "  " << count << "\t" << nameOf(phase) << "\n";
     std::cout << "  " << total << "\n";
     EXPECT_TRUE(total.clean()) << total;
