@@ -16,8 +16,8 @@
 // order list by a few milliseconds, which widens the phases around them.
 // The test prints how many kills landed in each phase.
 //
-// The default run makes 30 trials. More, with the seed of the random
-// choices to repeat a run:
+// The default run makes 30 trials. More, or the random choices of an
+// earlier run again (the instants still vary with the machine's timing):
 //   ZENVIK_CRASH_TRIALS=200 build/tests/e2e/crash_trials_test
 //   ZENVIK_CRASH_SEED=12345 build/tests/e2e/crash_trials_test
 
@@ -102,7 +102,7 @@ public:
     // Waits for it to kill itself, and kills it when it has not done so
     // after a while; false when it ended by itself.
     bool killsItself() {
-        if (!ends(10s)) kill();
+        if (!ends(5s)) kill();
         return !WIFEXITED(status_);
     }
 
@@ -280,7 +280,7 @@ public:
     std::chrono::microseconds length() const { return length_; }
     // A run was killed after it served `served` orders.
     void killed(std::size_t served) {
-        if (served == 0) length_ += length_ / 4;
+        if (served == 0) length_ = std::min<std::chrono::microseconds>(length_ + length_ / 4, 2s);
         if (served > 1) length_ -= length_ / 4;
     }
     // A run served every order before its kill came.
@@ -343,7 +343,7 @@ public:
     bool run(KillWindow& window, std::map<Phase, int>& phases) {
         // A trial takes about one run per order; delivery code that no
         // longer serves the orders stops here.
-        constexpr int kMaxRuns = 100;
+        constexpr int kMaxRuns = 50;
         std::uniform_int_distribution<int> oneIn(0, 2);
         for (int runs = 0; !shop_.orders().empty(); ++runs) {
             if (runs == kMaxRuns) return false;
@@ -535,11 +535,13 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
         ASSERT_TRUE(trial.setUp()) << "trial " << number;
         const bool ended = trial.run(window, phases);
         const TrialCounts counts = trial.counts();
-        EXPECT_TRUE(ended) << "trial " << number << ": the orders were not served, or the last run did not end";
         EXPECT_TRUE(counts.clean()) << "trial " << number << ": " << counts;
         total += counts;
         kills += trial.kills();
         orders += trial.orderCount();
+        // Delivery code that gets stuck would make every further trial wait
+        // for its runs to time out.
+        ASSERT_TRUE(ended) << "trial " << number << ": the orders were not served, or the last run did not end";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
