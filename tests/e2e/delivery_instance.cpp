@@ -1,0 +1,156 @@
+// The program's delivery code as one process, for the crash trials
+// (crash_trials_test): the real stores, ledger, libcurl client and delivery
+// loop on a program directory, against the fake shop and delivery server of
+// the test. Its timers run on a manual clock that is moved on as fast as the
+// work allows, so it polls, delivers and consigns without pause until it is
+// killed, or until the shop lists no order; it then ends with exit code 0.
+//
+// The consign button is pressed as the browser presses it: the page's
+// script asks the shop for "/consign_done?order_id=<consign id>" of the page
+// that the loop last loaded.
+//
+// Each step it takes goes into the program's log, "trial: " first, so that
+// the test can tell from the log where a kill landed.
+//
+// A fourth argument names a step at which the process kills itself with
+// SIGKILL, for instants too short for a kill from outside to hit:
+// "before send 1" (the first delivery request of this run not yet out),
+// "after send 2" (the second one answered), "after press 1" and so on.
+//
+// Usage: delivery_instance <program directory ending in "/"> <shop host> <delivery server address> [<step>]
+
+#include "curl/curl_http_client.h"
+#include "delivery/delivery_loop.h"
+#include "log/log.h"
+#include "manual_clock.h"
+#include "store/crash_leftovers.h"
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace zenvik::test {
+namespace {
+
+// The loop's requests as they go and come back, in the log; the process
+// kills itself at the step it was given.
+class LoggedHttpClient : public HttpClient {
+public:
+    LoggedHttpClient(HttpClient& http, std::string killStep) : http_(http), killStep_(std::move(killStep)) {}
+
+    HttpResult get(const HttpRequest& request) override {
+        const std::string kind = kindOf(request.url);
+        const std::string count = std::to_string(++counts_[kind]);
+        const std::string what = described(kind, request.url);
+        killAt("before " + kind + " " + count);
+        log::info("trial: " + what);
+        HttpResult result = http_.get(request);
+        log::info("trial: done " + what + (result ? "" : " (no answer)"));
+        killAt("after " + kind + " " + count);
+        return result;
+    }
+
+private:
+    static std::string kindOf(const std::string& url) {
+        if (url.find("/user/order_list_new.htm") != std::string::npos) return "poll";
+        if (url.find("/consign_done?") != std::string::npos) return "press";
+        return "send";
+    }
+
+    // With the consign id of a press, the order and card of a delivery
+    // request; never its password.
+    static std::string described(const std::string& kind, const std::string& url) {
+        if (kind == "press") return "press " + url.substr(url.find('=') + 1);
+        const std::size_t order = url.find("&ddh=");
+        const std::size_t card = url.find("&card=");
+        const std::size_t key = url.find("&key=");
+        if (kind != "send" || order == std::string::npos || card == std::string::npos || key == std::string::npos) {
+            return kind;
+        }
+        return "send " + url.substr(order + 1, card - order - 1) + " " + url.substr(card + 1, key - card - 1);
+    }
+
+    void killAt(const std::string& step) const {
+        if (step != killStep_) return;
+        log::info("trial: killed itself " + step);
+        std::raise(SIGKILL);
+    }
+
+    HttpClient& http_;
+    std::string killStep_;
+    std::map<std::string, int> counts_;
+};
+
+class ConsignView : public DeliveryView {
+public:
+    ConsignView(Text shopHost, Text serverAddress, HttpClient& http)
+        : shopHost_(std::move(shopHost)), serverAddress_(std::move(serverAddress)), http_(http) {}
+
+    Text serverAddressText() const override { return serverAddress_; }
+    Text periodText() const override { return "1"; }
+    void showTradeStatus(TradeStatus status) override {
+        if (status == TradeStatus::NoTrade) noOrdersLeft_ = true;
+    }
+    // The trials give each product enough cards, and sell only listed products.
+    void tell(DeliveryNotice) override { log::error("trial: a message box would stop the program here"); }
+    void loadConsignPage(const Text& url) override { consignPage_ = url; }
+    void pressConsignButton() override {
+        const std::size_t id = consignPage_.find("order_id=");
+        if (id == Text::npos) return;
+        http_.get({"http://" + shopHost_ + "/consign_done?" + consignPage_.substr(id), false});
+    }
+    void notify(const TrayNotice&) override {}
+
+    bool noOrdersLeft() const { return noOrdersLeft_; }
+
+private:
+    Text shopHost_;
+    Text serverAddress_;
+    HttpClient& http_;
+    Text consignPage_;
+    bool noOrdersLeft_ = false;
+};
+
+int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddress, const std::string& killStep) {
+    // It never outlives the test, whatever became of the test.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) return 2;
+    if (!log::open(baseDirectory)) return 2;
+    log::info("trial: started");
+    // As the program's start does, before any store is opened.
+    removeCrashLeftovers(baseDirectory, {});
+
+    ProgramSettings settings = defaultSettings(baseDirectory);
+    settings.shopHost = shopHost;
+    RecordDatabase db;
+    DeliveryLedger ledger;
+    // Short limits: the fake servers answer at once or not at all.
+    CurlHttpClient curl(nullptr, CurlLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
+    LoggedHttpClient http(curl, killStep);
+    ConsignView view(shopHost, serverAddress, http);
+    ManualClock clock;
+    const std::unique_ptr<Timer> monitor = clock.createTimer();
+    const std::unique_ptr<Timer> consign = clock.createTimer();
+    const std::unique_ptr<Timer> buffer = clock.createTimer();
+    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
+
+    monitor->setPeriod(text::monitorPeriod(view.periodText()));
+    while (!view.noOrdersLeft()) clock.advance(250);
+    log::info("trial: no order left");
+    log::close();
+    return 0;
+}
+
+} // namespace
+} // namespace zenvik::test
+
+int main(int argc, char** argv) {
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: delivery_instance <program directory/> <shop host> <delivery server address> [<step>]\n");
+        return 2;
+    }
+    return zenvik::test::run(argv[1], argv[2], argv[3], argc == 5 ? argv[4] : "");
+}
