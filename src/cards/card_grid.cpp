@@ -180,20 +180,21 @@ bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
     if (edges_.handle(watched, event)) return true;
     // The headers are part of the grid, so a click on them is a click on the
     // grid; the headers' own handling (a section's press, a resize) follows.
-    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    // Cast only once the type says it is a mouse event.
+    const auto mouse = [event] { return static_cast<const QMouseEvent*>(event); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        leftPressed(mouse);
+        leftPressed(mouse());
         if (watched == corner_ && isLeftButton(event, QEvent::MouseButtonPress)) {
             pressHeaderCell(0, 0);
             return true;
         }
         break;
     case QEvent::MouseMove:
-        mouseMoved(mouse);
+        mouseMoved(mouse());
         break;
     case QEvent::MouseButtonRelease:
-        leftReleased(mouse);
+        leftReleased(mouse());
         return watched == corner_;
     default:
         break;

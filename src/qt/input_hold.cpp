@@ -57,8 +57,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (window == nullptr || !isInput(event) || !isHeldWindow(window)) return false;
+        // isWindowType() reads a flag: every object of the application passes
+        // here, some of them classes that the plugins keep to themselves.
+        if (!isInput(event) || !watched->isWindowType()) return false;
+        auto* window = static_cast<QWindow*>(watched);
+        if (!isHeldWindow(window)) return false;
         held_.push_back({window, std::unique_ptr<QEvent>(event->clone())});
         return true;
     }
