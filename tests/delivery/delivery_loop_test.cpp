@@ -1,10 +1,13 @@
 #include "delivery_fixture.h"
 #include "store/card_store.h"
+#include "log/log.h"
 #include "store/store_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace zenvik::test {
 namespace {
@@ -528,6 +531,33 @@ TEST_F(DeliverCard, TheTrayHearsOfEachDeliveryOfLowStockAndOfASoldOutProduct) {
     ASSERT_EQ(view.trayNotices.size(), 1u);
     EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::SoldOut);
     EXPECT_EQ(view.notices.size(), 3u);  // the message box comes every time, as it always did
+}
+
+// What a seller finds in the log after a delivery that needed two tries:
+// each step with its order, never the card's password.
+TEST_F(DeliverCard, TheLogTellsEveryStepAndNeverAPassword) {
+    ASSERT_TRUE(log::open(dir.path().string() + "/"));
+    addCards(kProduct, {{"c1", "SECRET-pw-1"}});
+    http.deliveryFailure = HttpFailure::NoAnswer;
+    listOrders({kOrder});
+    loop->pollOrderList();
+    http.deliveryFailure.reset();
+    loop->pollOrderList();
+    http.orderList = HttpResponse{200, "<html>sign in <input type=password></html>"};
+    loop->pollOrderList();
+    log::close();
+
+    std::ifstream in(dir.path() / log::kDirectory / log::kFileName);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* step : {"poll: orders waiting", "reserved: card c1 for order 2001", "got no answer",
+                             "reported: order 2001", "recorded as sold: card c1", "poll: signed out"}) {
+        EXPECT_NE(text.find(step), std::string::npos) << step << "\n" << text;
+    }
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+    // An outcome is told when it changes, not at every poll.
+    std::size_t waiting = 0;
+    for (std::size_t at = 0; (at = text.find("poll: orders waiting", at)) != std::string::npos; ++at) ++waiting;
+    EXPECT_EQ(waiting, 1u);
 }
 
 } // namespace
