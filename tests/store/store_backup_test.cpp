@@ -5,6 +5,7 @@
 #include "file_mode.h"
 #include "log/log.h"
 #include "program_directory.h"
+#include "store/card_store.h"
 #include "store/crash_leftovers.h"
 #include "store/store_backup.h"
 
@@ -221,15 +222,19 @@ TEST_F(StoreBackupTest, AStoreWrittenBetweenSlicesIsCopiedAtOneConsistentState) 
     std::vector<Records> soldStates = {readFromDisk(sold("P"))};
 
     // One page per slice, so the stock store takes many slices; between the
-    // first slices a delivery moves a card from stock to sold.
+    // first slices a delivery moves a card from stock to sold, through the
+    // ledger as the program does.
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base()), {}));
+    CardStore product(db, base(), "P");
     StoreBackup backup(base(), {}, kNow, 1);
     int moves = 0;
     while (backup.runSlice() == StoreBackup::State::Running) {
         if (moves == 25) continue;
-        ASSERT_TRUE(db.selectStore(stock("P")));
-        db.goFirst();
-        const Text number = db.readField(1);
-        ASSERT_TRUE(db.moveCurrentRecord({{sold("P"), {number, "pw-" + number, "t"}}}));
+        LedgerEntry order;
+        order.orderNumber = std::to_string(moves);
+        ASSERT_EQ(product.reserveFirstCard(ledger, order, 1), CardStoreOutcome::Done);
+        ASSERT_EQ(product.recordReported(ledger, order, "t", 1), CardStoreOutcome::Done);
         ++moves;
         stockStates.push_back(readFromDisk(stock("P")));
         soldStates.push_back(readFromDisk(sold("P")));
