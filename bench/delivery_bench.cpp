@@ -4,7 +4,6 @@
 #include "delivery/delivery_loop.h"
 #include "delivery/order_page.h"
 #include "fake_delivery_server.h"
-#include "fake_dialogs.h"
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "manual_clock.h"

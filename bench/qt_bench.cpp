@@ -15,7 +15,6 @@
 #include "qt/responsive_http_client.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
-#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <QApplication>

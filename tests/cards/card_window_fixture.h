@@ -7,7 +7,6 @@
 
 #include "fake_dialogs.h"
 #include "manual_clock.h"
-#include "qt/qt_text.h"
 #include "store/store_paths.h"
 #include "store_records.h"
 #include "temp_dir.h"
