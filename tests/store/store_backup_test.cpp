@@ -5,6 +5,7 @@
 #include "file_mode.h"
 #include "log/log.h"
 #include "program_directory.h"
+#include "sqlite_file.h"
 #include "store/card_store.h"
 #include "store/crash_leftovers.h"
 #include "store/store_backup.h"
@@ -40,36 +41,7 @@ void makeLedger(const fs::path& path, int rows) {
 }
 
 std::vector<std::string> ledgerRows(const fs::path& path) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(
-            db, "SELECT card FROM entries ORDER BY id",
-            [](void* out, int, char** values, char**) {
-                static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
-                return 0;
-            },
-            &rows, nullptr);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
-std::string integrityOf(const fs::path& path) {
-    std::string result = "cannot open";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        result.clear();
-        sqlite3_exec(
-            db, "PRAGMA integrity_check",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0];
-                return 0;
-            },
-            &result, nullptr);
-    }
-    sqlite3_close(db);
-    return result;
+    return firstColumn(path.string(), "SELECT card FROM entries ORDER BY id");
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -243,8 +215,8 @@ TEST_F(StoreBackupTest, AStoreWrittenBetweenSlicesIsCopiedAtOneConsistentState) 
     ASSERT_EQ(moves, 25);
 
     const Text copy = copyBase(backup.published());
-    EXPECT_EQ(integrityOf(backup.published() / "sp/P.edb"), "ok");
-    EXPECT_EQ(integrityOf(backup.published() / "sp/P2.edb"), "ok");
+    EXPECT_EQ(integrityOf((backup.published() / "sp/P.edb").string()), "ok");
+    EXPECT_EQ(integrityOf((backup.published() / "sp/P2.edb").string()), "ok");
     const Records stockCopy = readFromDisk(stockStorePath(copy, "P"));
     const Records soldCopy = readFromDisk(discardStorePath(copy, "P"));
     EXPECT_NE(std::find(stockStates.begin(), stockStates.end(), stockCopy), stockStates.end())

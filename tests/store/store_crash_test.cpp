@@ -4,9 +4,8 @@
 
 #include "store/card_store.h"
 #include "store/store_paths.h"
+#include "sqlite_file.h"
 #include "store_test_support.h"
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -42,21 +41,6 @@ bool killDuring(int delayMs, const std::function<bool()>& work) {
     const bool finished = read(pipeEnds[0], &byte, 1) == 1 && byte == 'f';
     close(pipeEnds[0]);
     return finished;
-}
-
-std::string integrityOf(const Text& path) {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-        if (sqlite3_step(check) == SQLITE_ROW) {
-            result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        }
-        sqlite3_finalize(check);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 std::vector<Text> numbered(const char* prefix, int count) {

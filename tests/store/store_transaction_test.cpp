@@ -2,6 +2,7 @@
 // inTransactionWith on a store and SQL on another file in one step. Memory
 // and files must agree afterwards, whether the step landed or not.
 
+#include "sqlite_file.h"
 #include "store_test_support.h"
 
 #include <sqlite3.h>
@@ -139,18 +140,7 @@ protected:
     std::string ledgerUtf8() const { return (dir.path() / "ledger.db").string(); }
 
     std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        sqlite3* raw = nullptr;
-        sqlite3_open(ledgerUtf8().c_str(), &raw);
-        sqlite3_exec(
-            raw, "SELECT name FROM entries ORDER BY rowid",
-            [](void* into, int, char** values, char**) {
-                static_cast<std::vector<std::string>*>(into)->push_back(values[0]);
-                return 0;
-            },
-            &names, nullptr);
-        sqlite3_close(raw);
-        return names;
+        return firstColumn(ledgerUtf8(), "SELECT name FROM entries ORDER BY rowid");
     }
 
     static RecordDatabase::AttachedWork insert(const std::string& name) {
