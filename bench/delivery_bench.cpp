@@ -4,10 +4,10 @@
 #include "delivery/delivery_loop.h"
 #include "delivery/order_page.h"
 #include "fake_delivery_server.h"
-#include "fake_dialogs.h"
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "manual_clock.h"
+#include "null_delivery_view.h"
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
@@ -71,21 +71,6 @@ void BM_MemmemScan(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class NullView : public DeliveryView {
-public:
-    explicit NullView(Text server) : server_(std::move(server)) {}
-    Text serverAddressText() const override { return server_; }
-    Text periodText() const override { return "1"; }
-    void showTradeStatus(TradeStatus) override {}
-    void tell(DeliveryNotice) override {}
-    void notify(const TrayNotice&) override {}
-    void loadConsignPage(const Text&) override {}
-    void pressConsignButton() override {}
-
-private:
-    Text server_;
-};
-
 // One MonitorTimer tick that delivers: the order list fetched from the shop,
 // the product found, the card reserved in the ledger, the DeliveryRequest
 // sent, the card recorded as sold, with 100 000 cards in stock. Argument 0
@@ -115,7 +100,7 @@ void BM_DeliveryTick(benchmark::State& state) {
 
     CurlHttpClient http(nullptr);
     DeliveryLedger ledger;
-    NullView view(server.address("/fh.php"));
+    bench::NullView view(server.address("/fh.php"));
     ManualClock clock;
     auto monitor = clock.createTimer();
     auto consign = clock.createTimer();

@@ -82,15 +82,22 @@ void BM_ReadLedger(benchmark::State& state) {
 BENCHMARK(BM_ReadLedger)->Unit(benchmark::kMillisecond);
 
 
+// Shows the window and puts the focus in its search box, as the seller does
+// before typing; the search box.
+QLineEdit* showForSearch(HistoryWindow& window) {
+    window.show();
+    QApplication::processEvents();
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("FilterEdit"));
+    search->setFocus();
+    return search;
+}
+
 // Keystrokes that type "0219" and take it back again, one per iteration:
 // from every row shown down to a few, and back.
 void BM_FilterKeystroke(benchmark::State& state) {
     LedgerOf100000 shop;
     HistoryWindow window(shop.dir.base(), shop.db, shop.ledger, shop.dialogs);
-    window.show();
-    QApplication::processEvents();
-    auto* search = window.findChild<QLineEdit*>(QStringLiteral("FilterEdit"));
-    search->setFocus();
+    QLineEdit* search = showForSearch(window);
     const char typed[] = "0219";
     int step = 0;
     for (auto _ : state) {
@@ -108,9 +115,7 @@ BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
 void BM_FirstKeystroke(benchmark::State& state) {
     LedgerOf100000 shop;
     HistoryWindow window(shop.dir.base(), shop.db, shop.ledger, shop.dialogs);
-    window.show();
-    auto* search = window.findChild<QLineEdit*>(QStringLiteral("FilterEdit"));
-    search->setFocus();
+    QLineEdit* search = showForSearch(window);
     for (auto _ : state) {
         state.PauseTiming();
         search->clear();
@@ -126,12 +131,3 @@ BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zenvik
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

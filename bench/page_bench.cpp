@@ -4,12 +4,10 @@
 #include "page/page_automation.h"
 #include "qt/qt_window_system.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 namespace zenvik {
 namespace {
@@ -61,13 +59,3 @@ BENCHMARK(BM_AttachAndClick)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 
 } // namespace
 } // namespace zenvik
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

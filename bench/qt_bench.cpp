@@ -11,38 +11,22 @@
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "manual_clock.h"
+#include "null_delivery_view.h"
 #include "qt/qt_timer.h"
 #include "qt/responsive_http_client.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
-#include "store/store_paths.h"
 #include "temp_dir.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace zenvik {
 namespace {
-
-class NullView : public DeliveryView {
-public:
-    explicit NullView(Text server) : server_(std::move(server)) {}
-    Text serverAddressText() const override { return server_; }
-    Text periodText() const override { return "1"; }
-    void showTradeStatus(TradeStatus) override {}
-    void tell(DeliveryNotice) override {}
-    void loadConsignPage(const Text&) override {}
-    void pressConsignButton() override {}
-    void notify(const TrayNotice&) override {}
-
-private:
-    Text server_;
-};
 
 void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
     using namespace std::chrono_literals;
@@ -69,7 +53,7 @@ void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
     ResponsiveHttpClient responsive(nullptr, [](CookieJar*) { return std::make_unique<CurlHttpClient>(nullptr); });
     HttpClient& http = state.range(0) == 0 ? static_cast<HttpClient&>(responsive) : blocking;
     DeliveryLedger ledger;
-    NullView view(server.address("/fh.php"));
+    bench::NullView view(server.address("/fh.php"));
     ManualClock clock;  // the tick is run by hand below
     auto monitor = clock.createTimer();
     auto consign = clock.createTimer();
@@ -112,12 +96,3 @@ BENCHMARK(BM_LongestEventLoopGapDuringASlowDelivery)
 
 } // namespace
 } // namespace zenvik
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

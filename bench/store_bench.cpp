@@ -1,11 +1,16 @@
 // The record store's hot paths: importing cards in one transaction, taking
-// the first card of a long stock, and opening a long stock at start-up.
+// the first card of a long stock, a delivery reserving it through the
+// ledger, and opening a long stock at start-up.
 
+#include "store/card_store.h"
+#include "store/delivery_ledger.h"
 #include "store/record_database.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,12 +32,10 @@ bool addCards(RecordDatabase& db, std::size_t first, std::size_t count) {
     });
 }
 
-// A closed store file of count cards.
-Text makeStockFile(const test::TempDir& dir, std::size_t count) {
-    const Text path = dir.base() + "stock.edb";
+// A closed store file of count cards at path.
+bool makeStockFile(const Text& path, std::size_t count) {
     RecordDatabase db;
-    if (!db.createStore(path, cardFields()) || !db.openStore(path) || !addCards(db, 0, count)) return {};
-    return path;
+    return db.createStore(path, cardFields()) && db.openStore(path) && addCards(db, 0, count);
 }
 
 void BM_ImportCards(benchmark::State& state) {
@@ -59,8 +62,8 @@ void BM_TakeFirstCard(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     test::TempDir dir;
     RecordDatabase db;
-    const Text path = makeStockFile(dir, count);
-    if (path.empty() || !db.openStore(path)) state.SkipWithError("no store");
+    const Text path = dir.base() + "stock.edb";
+    if (!makeStockFile(path, count) || !db.openStore(path)) state.SkipWithError("no store");
     for (auto _ : state) {
         db.goFirst();
         benchmark::DoNotOptimize(db.readField(1));
@@ -80,31 +83,43 @@ BENCHMARK(BM_TakeFirstCard)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// A delivery's whole step: the first card moves from stock to the sold store.
-void BM_MoveFirstCard(benchmark::State& state) {
+// A delivery's first step: CardStore::reserveFirstCard takes the oldest card
+// out of the product's stock and writes its ledger entry, one commit across
+// the stock store and the ledger. The stock is refilled in bulk outside the
+// timing; the ledger grows by one entry per step.
+void BM_ReserveFirstCard(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     test::TempDir dir;
+    const Text base = dir.base();
+    std::filesystem::create_directory(dir.path() / "sp");
     RecordDatabase db;
-    const Text sold = dir.base() + "stock2.edb";
-    const Text path = makeStockFile(dir, count);
-    if (path.empty() || !db.createStore(sold, cardFields()) || !db.openStore(sold) ||
-        !db.openStore(path)) {
+    DeliveryLedger ledger;
+    CardStore product(db, base, "P");
+    if (!makeStockFile(stockStorePath(base, "P"), count) || !makeStockFile(discardStorePath(base, "P"), 0) ||
+        !ledger.open(ledgerPath(base), {}) || !product.reachable()) {
         state.SkipWithError("no store");
     }
+    std::int64_t orders = 0;
+    std::size_t left = count;
     for (auto _ : state) {
-        db.selectStore("stock");
-        db.goFirst();
-        std::vector<Text> texts{db.readField(1), db.readField(2), db.readField(3)};
-        if (!db.moveCurrentRecord({{"stock2", texts}})) state.SkipWithError("move failed");
-        db.selectStore("stock");
-        if (db.recordCount() < count / 2) {
+        LedgerEntry order;
+        order.orderNumber = std::to_string(++orders);
+        order.product = "P";
+        if (product.reserveFirstCard(ledger, order, orders) != CardStoreOutcome::Done) {
+            state.SkipWithError("reserve failed");
+        }
+        if (--left < count / 2) {
             state.PauseTiming();
-            addCards(db, 0, count - db.recordCount());
+            if (product.addToStock(std::vector<Card>(count - left, {"1000000000000000", "pw", "t"}), "t") !=
+                CardStoreOutcome::Done) {
+                state.SkipWithError("refill failed");
+            }
+            left = count;
             state.ResumeTiming();
         }
     }
 }
-BENCHMARK(BM_MoveFirstCard)
+BENCHMARK(BM_ReserveFirstCard)
     ->Arg(1000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
@@ -112,8 +127,8 @@ BENCHMARK(BM_MoveFirstCard)
 
 void BM_OpenStore(benchmark::State& state) {
     test::TempDir dir;
-    const Text path = makeStockFile(dir, static_cast<std::size_t>(state.range(0)));
-    if (path.empty()) state.SkipWithError("no store");
+    const Text path = dir.base() + "stock.edb";
+    if (!makeStockFile(path, static_cast<std::size_t>(state.range(0)))) state.SkipWithError("no store");
     std::optional<RecordDatabase> db;
     for (auto _ : state) {
         db.emplace();

@@ -12,6 +12,7 @@
 #include "history/history_window.h"
 #include "page/page_automation.h"
 #include "qt/qt_window_system.h"
+#include "qt/fixed_layout.h"
 #include "qt/integer_edit.h"
 #include "qt/layout_font.h"
 #include "qt/qt_text.h"
@@ -49,26 +50,9 @@ const QString monitoringOff = QStringLiteral("自动发货已关闭");
 // made exactly as large as MainTabs, which fills it.
 const QSize clientSize(688, 480);
 
-template <class Widget>
-Widget* place(Widget* widget, const QString& name, const QRect& geometry) {
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QLabel* label(const QString& caption, const QString& name, const QRect& geometry,
               QWidget& parent) {
     return place(new QLabel(caption, &parent), name, geometry);
-}
-
-// Enter in the window's other controls presses no button: none is a default
-// or auto-default button, whatever window it stands in.
-QPushButton* button(const QString& caption, const QString& name, const QRect& geometry,
-                    QWidget& parent) {
-    auto* made = place(new QPushButton(caption, &parent), name, geometry);
-    made->setAutoDefault(false);
-    made->setDefault(false);
-    return made;
 }
 
 // Why an address cannot be saved, naming the character as the seller can

@@ -6,6 +6,7 @@
 #include "cards/refresh_period.h"
 #include "qt/integer_edit.h"
 #include "qt/busy_cursor.h"
+#include "qt/fixed_layout.h"
 #include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "store/catalogue.h"
@@ -38,34 +39,16 @@ const char* const kStoresUnreachable = "该商品的卡密库无法打开";
 const char* const kCardGone = "所选的卡密已不在卡密库中";
 const char* const kImportFailed = "入库失败，没有入库任何卡密";
 
-template <typename W>
-W* place(W* widget, const char* name, int x, int y, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(x, y, width, height);
-    return widget;
-}
-
-QLabel* label(QWidget* parent, const char* name, int x, int y, int width, int height,
-              const char* caption) {
-    auto* shown = place(new QLabel(QString::fromUtf8(caption), parent), name, x, y, width, height);
+// A caption that wraps onto the lines its place holds, from the top left.
+QLabel* label(const QString& caption, const QString& name, const QRect& geometry, QWidget& parent) {
+    auto* shown = place(new QLabel(caption, &parent), name, geometry);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return shown;
 }
 
-// A button that Enter never presses: in a dialog a push button is pressed
-// by Enter wherever the focus is (it is the dialog's default button), and a
-// second import stores every card again.
-QPushButton* button(QWidget* parent, const char* name, int x, int y, int width, int height,
-                    const char* caption) {
-    auto* pressed = place(new QPushButton(QString::fromUtf8(caption), parent), name, x, y, width, height);
-    pressed->setAutoDefault(false);
-    pressed->setDefault(false);
-    return pressed;
-}
-
-QScrollBar* cellScrollBar(QWidget* parent, const char* name, int x, int y) {
-    auto* bar = place(new QScrollBar(Qt::Vertical, parent), name, x, y, 19, 189);
+QScrollBar* cellScrollBar(QWidget& parent, const QString& name, int x, int y) {
+    auto* bar = place(new QScrollBar(Qt::Vertical, &parent), name, QRect(x, y, 19, 189));
     bar->setRange(1, 100);
     bar->setValue(1);
     bar->setPageStep(10);
@@ -106,29 +89,29 @@ int CardWindow::openModal(const ProgramSettings& settings, RecordDatabase& db, D
 }
 
 void CardWindow::buildControls() {
-    label(this, "标签3", 9, 35, 56, 16, "商品列表");
-    label(this, "标签2", 9, 8, 352, 24, "为了减少对资源的占用，可以关闭本窗口。");
-    productCombo_ = place(new QComboBox(this), "组合框1", 65, 35, 224, 20);
+    label("商品列表", "标签3", {9, 35, 56, 16}, *this);
+    label("为了减少对资源的占用，可以关闭本窗口。", "标签2", {9, 8, 352, 24}, *this);
+    productCombo_ = place(new QComboBox(this), "组合框1", {65, 35, 224, 20});
     productCombo_->setEditable(true);
     productCombo_->setInsertPolicy(QComboBox::NoInsert);
-    button(this, "按钮3", 297, 27, 56, 32, "入库");
-    label(this, "标签6", 8, 63, 344, 48,
-          "批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个");
-    importEdit_ = place(new QPlainTextEdit(this), "编辑框4", 6, 113, 344, 329);
+    button("入库", "按钮3", {297, 27, 56, 32}, *this);
+    label("批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个", "标签6",
+          {8, 63, 344, 48}, *this);
+    importEdit_ = place(new QPlainTextEdit(this), "编辑框4", {6, 113, 344, 329});
     importEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     importEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Below the import box, the only free strip of the window's left half.
-    button(this, "从文件导入", 6, 443, 96, 20, "从文件导入…");
-    label(this, "标签1", 440, 8, 144, 24, "自动刷新时间（单位：秒）");
-    refreshPeriodEdit_ = place(new IntegerEdit(INT32_MIN, INT32_MAX, this), "编辑框1", 600, 9, 48, 20);
-    autoRefreshCheck_ = place(new QCheckBox(QStringLiteral("开启自动刷新"), this), "选择框1", 656, 6, 112, 24);
-    button(this, "按钮1", 792, 8, 80, 32, "刷新");
-    label(this, "标签7", 376, 41, 312, 16, "卡密库（已出售卡密自动加入废弃卡密库）");
-    stockGrid_ = place(new CardGrid(QColor(240, 240, 240), this), "高级表格1", 376, 57, 536, 192);
-    stockScrollBar_ = cellScrollBar(this, "纵向滚动条1", 866, 59);
-    label(this, "标签8", 376, 252, 312, 16, "废弃卡密库");
-    discardGrid_ = place(new CardGrid(palette().color(QPalette::Button), this), "高级表格2", 376, 272, 536, 192);
-    discardScrollBar_ = cellScrollBar(this, "纵向滚动条2", 867, 274);
+    button("从文件导入…", "从文件导入", {6, 443, 96, 20}, *this);
+    label("自动刷新时间（单位：秒）", "标签1", {440, 8, 144, 24}, *this);
+    refreshPeriodEdit_ = place(new IntegerEdit(INT32_MIN, INT32_MAX, this), "编辑框1", {600, 9, 48, 20});
+    autoRefreshCheck_ = place(new QCheckBox(QStringLiteral("开启自动刷新"), this), "选择框1", {656, 6, 112, 24});
+    button("刷新", "按钮1", {792, 8, 80, 32}, *this);
+    label("卡密库（已出售卡密自动加入废弃卡密库）", "标签7", {376, 41, 312, 16}, *this);
+    stockGrid_ = place(new CardGrid(QColor(240, 240, 240), this), "高级表格1", {376, 57, 536, 192});
+    stockScrollBar_ = cellScrollBar(*this, "纵向滚动条1", 866, 59);
+    label("废弃卡密库", "标签8", {376, 252, 312, 16}, *this);
+    discardGrid_ = place(new CardGrid(palette().color(QPalette::Button), this), "高级表格2", {376, 272, 536, 192});
+    discardScrollBar_ = cellScrollBar(*this, "纵向滚动条2", 867, 274);
 
     stockMenu_ = new QMenu(this);
     stockMenu_->setObjectName(QStringLiteral("cd"));

@@ -18,4 +18,12 @@ void HttpCancel::onCancel(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
+void MemoryCookieJar::storeCookieLines(const std::vector<std::string>& received) {
+    stored.insert(stored.end(), received.begin(), received.end());
+}
+
+void MemoryCookieJar::removeCookieLines(const std::vector<std::string>& deleted) {
+    removed.insert(removed.end(), deleted.begin(), deleted.end());
+}
+
 } // namespace zenvik

@@ -84,4 +84,17 @@ public:
     virtual void removeCookieLines(const std::vector<std::string>& lines) = 0;
 };
 
+// Cookies held in memory: the lines it gives, set beforehand, and every
+// line that responses stored or removed, in order, for whoever hands them on.
+class MemoryCookieJar : public CookieJar {
+public:
+    std::vector<std::string> cookieLines() const override { return lines; }
+    void storeCookieLines(const std::vector<std::string>& received) override;
+    void removeCookieLines(const std::vector<std::string>& deleted) override;
+
+    std::vector<std::string> lines;
+    std::vector<std::string> stored;
+    std::vector<std::string> removed;
+};
+
 } // namespace zenvik

@@ -11,26 +11,8 @@
 
 namespace zenvik {
 
-// The worker's view of the browser's cookies: a copy taken before the
-// request, and the changes the response made, kept for the
-// user-interface thread.
-class ResponsiveHttpClient::RelayJar : public CookieJar {
-public:
-    std::vector<std::string> cookieLines() const override { return lines; }
-    void storeCookieLines(const std::vector<std::string>& received) override {
-        stored.insert(stored.end(), received.begin(), received.end());
-    }
-    void removeCookieLines(const std::vector<std::string>& deleted) override {
-        removed.insert(removed.end(), deleted.begin(), deleted.end());
-    }
-
-    std::vector<std::string> lines;
-    std::vector<std::string> stored;
-    std::vector<std::string> removed;
-};
-
 ResponsiveHttpClient::ResponsiveHttpClient(CookieJar* browserCookies, const ClientMaker& makeClient)
-    : browserCookies_(browserCookies), relay_(std::make_unique<RelayJar>()),
+    : browserCookies_(browserCookies), relay_(std::make_unique<MemoryCookieJar>()),
       worker_(makeClient(browserCookies ? relay_.get() : nullptr)) {}
 
 ResponsiveHttpClient::~ResponsiveHttpClient() = default;
@@ -38,7 +20,7 @@ ResponsiveHttpClient::~ResponsiveHttpClient() = default;
 HttpResult ResponsiveHttpClient::get(const HttpRequest& request) {
     TickHold ticks;
     InputHold input;
-    *relay_ = RelayJar{};
+    *relay_ = MemoryCookieJar{};
     if (browserCookies_ && request.browserCookies) relay_->lines = browserCookies_->cookieLines();
 
     HttpCancel cancel;

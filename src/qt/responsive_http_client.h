@@ -29,9 +29,11 @@ public:
     HttpResult get(const HttpRequest& request) override;
 
 private:
-    class RelayJar;
     CookieJar* browserCookies_;
-    std::unique_ptr<RelayJar> relay_;
+    // The worker's view of the browser's cookies: a copy taken before the
+    // request, and the changes the response made, kept for the
+    // user-interface thread.
+    std::unique_ptr<MemoryCookieJar> relay_;
     std::unique_ptr<HttpClient> worker_;
 };
 

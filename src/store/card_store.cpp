@@ -54,12 +54,6 @@ std::optional<std::size_t> CardStore::soldCount() {
     return db_.recordCount();
 }
 
-std::optional<Card> CardStore::firstStockCard() {
-    if (!exact_store::open(db_, stockPath_)) return std::nullopt;
-    db_.goFirst();
-    return currentCard(db_);  // empty texts at the end position of an empty store
-}
-
 CardStoreOutcome CardStore::addToStock(const std::vector<Card>& cards, const Text& importTime) {
     if (!exact_store::open(db_, stockPath_)) return CardStoreOutcome::Unreachable;
     const bool stored = db_.inTransaction([&] {

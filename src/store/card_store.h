@@ -31,9 +31,6 @@ class CardStore {
 public:
     CardStore(RecordDatabase& db, const Text& baseDirectory, const Text& product);
 
-    const Text& stockPath() const { return stockPath_; }
-    const Text& soldPath() const { return soldPath_; }
-
     // Opens both stores; true when each is reached at its own path.
     bool reachable();
 
@@ -42,10 +39,6 @@ public:
     std::optional<std::vector<Card>> soldCards();
     std::optional<std::size_t> stockCount();
     std::optional<std::size_t> soldCount();
-
-    // The oldest unsold card, or a card of empty texts when the stock is
-    // empty; nothing when the stock is not reached.
-    std::optional<Card> firstStockCard();
 
     // Every operation below changes nothing unless it gives Done.
 

@@ -1,8 +1,5 @@
 #include "store/exact_store.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace zenvik::exact_store {
 
 bool select(RecordDatabase& db, const Text& path) {
@@ -14,14 +11,6 @@ bool open(RecordDatabase& db, const Text& path) {
     // nothing; the selection does.
     db.openStore(path);
     return select(db, path);
-}
-
-bool openOrCreate(RecordDatabase& db, const Text& path, const std::vector<FieldSpec>& fields) {
-    const auto fileName = text::toUtf8(path);
-    if (!fileName) return false;
-    std::error_code error;
-    if (!std::filesystem::exists(*fileName, error) && !error) db.createStore(path, fields);
-    return open(db, path);
 }
 
 void close(RecordDatabase& db, const Text& path) {

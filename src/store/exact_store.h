@@ -17,10 +17,6 @@ bool select(RecordDatabase& db, const Text& path);
 // Opens the store when it is not open yet, then selects it as select does.
 bool open(RecordDatabase& db, const Text& path);
 
-// Like open, creating an empty store with the given fields first when no
-// file is there. A file that is there but does not open is never replaced.
-bool openOrCreate(RecordDatabase& db, const Text& path, const std::vector<FieldSpec>& fields);
-
 // Closes the store at exactly this path when it is open; a store whose path
 // differs only in letter case stays open.
 void close(RecordDatabase& db, const Text& path);

@@ -267,72 +267,6 @@ struct RecordDatabase::Impl {
         sqlite::exec(db, sql.c_str());
     }
 
-    struct Target {
-        Store* store;
-        std::string schema;  // its name while attached
-    };
-
-    // Resolves the targets of a move; each distinct store gets one schema.
-    std::optional<std::vector<Target>> targetsOf(const std::vector<Append>& appends) const {
-        std::vector<Target> targets;
-        for (const Append& append : appends) {
-            Store* store = lookUp(append.store);
-            if (store == nullptr || store == current) return std::nullopt;
-            const auto same = std::find_if(targets.begin(), targets.end(),
-                                           [store](const Target& t) { return t.store == store; });
-            const std::string schema = same != targets.end()
-                                           ? same->schema
-                                           : "target" + std::to_string(targets.size() + 1);
-            targets.push_back({store, schema});
-        }
-        return targets;
-    }
-
-    bool move(const std::vector<Append>& appends) {
-        Store* source = current;
-        if (source == nullptr || transaction || appends.empty() || source->atEnd() ||
-            source->rows[source->position].deleted) {
-            return false;
-        }
-        std::optional<std::vector<Target>> targets = targetsOf(appends);
-        if (!targets) return false;
-        sqlite3* db = source->db.get();
-        std::vector<std::string> attached;
-        bool ok = true;
-        for (const Target& target : *targets) {
-            if (std::find(attached.begin(), attached.end(), target.schema) != attached.end()) continue;
-            ok = ok && attachFile(db, target.store->path, target.schema);
-            if (ok) attached.push_back(target.schema);
-            ok = ok && store_file::useRollbackJournal(db, target.schema);
-        }
-        std::vector<std::vector<Text>> added;
-        std::vector<std::int64_t> ids;
-        ok = ok && sqlite::exec(db, "BEGIN IMMEDIATE") &&
-             deleteSourceRow(*source) && insertAll(db, *targets, appends, added, ids) &&
-             sqlite::exec(db, "COMMIT");
-        if (!ok) failed(db);
-        if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
-        for (const std::string& schema : attached) detach(db, schema);
-        if (!ok) return false;
-
-        const std::size_t gone = source->position;
-        source->rows.erase(source->rows.begin() + static_cast<std::ptrdiff_t>(gone));
-        for (std::size_t& index : source->marked) {
-            if (index > gone) --index;
-        }
-        source->position = 0;
-        std::vector<std::size_t> indexes;
-        for (std::size_t k = 0; k < targets->size(); ++k) {
-            Store& target = *(*targets)[k].store;
-            target.rows.push_back({ids[k], std::move(added[k]), false});
-            indexes.push_back(target.rows.size() - 1);
-        }
-        // Backwards, so a store that got several records stays on its first.
-        for (std::size_t k = targets->size(); k-- > 0;) (*targets)[k].store->position = indexes[k];
-        current = targets->front().store;
-        return true;
-    }
-
     // Attaches an existing file only: a missing one must not be created
     // empty behind the caller's back.
     static bool attachFile(sqlite3* db, const Text& path, const std::string& schema) {
@@ -341,37 +275,6 @@ struct RecordDatabase::Impl {
         std::error_code error;
         return statement && fsPath && std::filesystem::is_regular_file(*fsPath, error) &&
                sqlite::bindBlob(statement.get(), 1, *fsPath) && sqlite::run(statement.get());
-    }
-
-    static bool deleteSourceRow(Store& source) {
-        const bool ok = sqlite::bindInt(source.deleteRow.get(), 1, source.rows[source.position].id) &&
-                        sqlite::run(source.deleteRow.get()) && sqlite::changes(source.db.get()) == 1;
-        sqlite::reset(source.deleteRow.get());
-        return ok;
-    }
-
-    static bool insertAll(sqlite3* db, const std::vector<Target>& targets,
-                          const std::vector<Append>& appends, std::vector<std::vector<Text>>& added,
-                          std::vector<std::int64_t>& ids) {
-        std::vector<std::pair<Store*, sqlite::Statement>> inserts;  // one per distinct target
-        for (std::size_t k = 0; k < targets.size(); ++k) {
-            Store* store = targets[k].store;
-            auto insert = std::find_if(inserts.begin(), inserts.end(),
-                                       [store](const auto& known) { return known.first == store; });
-            if (insert == inserts.end()) {
-                inserts.emplace_back(store, sqlite::prepare(db, store_file::insertSql(
-                                                                    targets[k].schema, store->fields.size())));
-                insert = inserts.end() - 1;
-            }
-            std::vector<Text> fitted = fitTexts(appends[k].texts, store->fields);
-            if (!insert->second || !bindTexts(insert->second.get(), fitted) ||
-                !sqlite::run(insert->second.get())) {
-                return false;
-            }
-            ids.push_back(sqlite::lastInsertRowid(db));
-            added.push_back(std::move(fitted));
-        }
-        return true;
     }
 };
 
@@ -391,7 +294,7 @@ bool RecordDatabase::openStore(const Text& path) {
     if (!contents) return false;
     auto store = std::make_unique<Store>();
     sqlite3* db = contents->db.get();
-    store->insert = sqlite::prepare(db, store_file::insertSql("main", contents->fields.size()), true);
+    store->insert = sqlite::prepare(db, store_file::insertSql(contents->fields.size()), true);
     store->deleteRow = sqlite::prepare(db, "DELETE FROM main.records WHERE id = ?", true);
     store->insertAt = sqlite::prepare(db, store_file::insertWithIdSql(contents->fields.size()), true);
     store->update = sqlite::prepare(db, store_file::updateSql(contents->fields.size()), true);
@@ -487,10 +390,6 @@ bool RecordDatabase::inTransaction(const std::function<bool()>& body) {
 bool RecordDatabase::inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
                                        const std::function<bool()>& body) {
     return !otherPath.empty() && alongside && impl_->runTransaction(body, otherPath, alongside);
-}
-
-bool RecordDatabase::moveCurrentRecord(const std::vector<Append>& appends) {
-    return impl_->move(appends);
 }
 
 bool RecordDatabase::closeStore(const Text& path) {

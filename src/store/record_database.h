@@ -68,17 +68,6 @@ public:
     bool inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
                            const std::function<bool()>& body);
 
-    // One atomic step across store files: deletes the current record of the
-    // current store and appends each record to its target store (an open
-    // store named by alias or full path). After a crash at any moment either
-    // all of it happened or none. On success the first target becomes the
-    // current store, on its new record; on failure nothing changed.
-    struct Append {
-        Text store;
-        std::vector<Text> texts;
-    };
-    bool moveCurrentRecord(const std::vector<Append>& appends);
-
     // Closes an open store (a deleted product's); when it was the current
     // store, no store is current afterwards.
     bool closeStore(const Text& path);

@@ -203,8 +203,8 @@ std::optional<Contents> load(const std::string& utf8Path) {
     return contents;
 }
 
-std::string insertSql(const std::string& schema, std::size_t fieldCount) {
-    std::string sql = "INSERT INTO " + schema + ".records(" + columnList(fieldCount) + ") VALUES(";
+std::string insertSql(std::size_t fieldCount) {
+    std::string sql = "INSERT INTO main.records(" + columnList(fieldCount) + ") VALUES(";
     for (std::size_t k = 0; k < fieldCount; ++k) sql += k == 0 ? "?" : ", ?";
     return sql + ")";
 }

@@ -41,9 +41,8 @@ bool create(const std::string& utf8Path, const std::vector<FieldSpec>& fields);
 // whole store.
 std::optional<Contents> load(const std::string& utf8Path);
 
-// "INSERT INTO <schema>.records(f1, …, fN) VALUES(?, …, ?)"; schema is one
-// of our own names ("main" or an attachment's).
-std::string insertSql(const std::string& schema, std::size_t fieldCount);
+// "INSERT INTO main.records(f1, …, fN) VALUES(?, …, ?)".
+std::string insertSql(std::size_t fieldCount);
 
 // "INSERT INTO main.records(id, f1, …, fN) VALUES(?, ?, …, ?)".
 std::string insertWithIdSql(std::size_t fieldCount);

@@ -10,6 +10,7 @@
 #include "qt/qt_window_system.h"
 #include "fake_dialogs.h"
 #include "manual_clock.h"
+#include "named_child.h"
 #include "qt/profile_cookie_jar.h"
 #include "temp_dir.h"
 
@@ -52,9 +53,7 @@ protected:
 
     template <class Widget = QWidget>
     Widget* control(const char* name) {
-        auto* found = window->findChild<Widget*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return namedChild<Widget>(*window, name);
     }
 
     // The catalogue as earlier runs of the program left it.

@@ -6,7 +6,6 @@
 #include "fake_dialogs.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
-#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,6 @@
 
 #include "app/catalogue_actions.h"
 #include "file_mode.h"
-#include "qt/qt_text.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -5,7 +5,6 @@
 // typed server address ("保存"), a ticked switch with a period ("设置").
 #include "app_fixture.h"
 
-#include "qt/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>

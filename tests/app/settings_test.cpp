@@ -2,7 +2,6 @@
 // "server.ini", and the monitoring switch with PeriodEdit's rules.
 #include "app_fixture.h"
 
-#include "qt/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>

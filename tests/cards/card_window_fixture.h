@@ -7,7 +7,7 @@
 
 #include "fake_dialogs.h"
 #include "manual_clock.h"
-#include "qt/qt_text.h"
+#include "named_child.h"
 #include "store/store_paths.h"
 #include "store_records.h"
 #include "temp_dir.h"
@@ -83,9 +83,7 @@ protected:
 
     template <typename W>
     W* control(const char* name) {
-        W* found = window->findChild<W*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::namedChild<W>(*window, name);
     }
     QComboBox* combo() { return control<QComboBox>("组合框1"); }
     CardGrid* stockGrid() { return control<CardGrid>("高级表格1"); }

@@ -11,6 +11,7 @@
 
 #include "fake_dialogs.h"
 #include "manual_clock.h"
+#include "named_child.h"
 #include "qt/qt_text.h"
 #include "store_records.h"
 #include "temp_dir.h"
@@ -117,9 +118,7 @@ protected:
 
     template <typename W>
     W* control(const char* name) {
-        W* found = window->findChild<W*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::namedChild<W>(*window, name);
     }
     CardGrid* stockGrid() { return control<CardGrid>("高级表格1"); }
     CardGrid* discardGrid() { return control<CardGrid>("高级表格2"); }

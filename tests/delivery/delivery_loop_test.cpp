@@ -134,6 +134,17 @@ protected:
     }
 
     std::optional<LedgerEntry> entryOf(const PageOrder& order) const { return ledger->entryFor(order.number); }
+
+    // kOrder, whose card went out unanswered, leaves the top of the list
+    // (the seller consigned it by hand) while kNext is served; then it is
+    // listed again.
+    void serveTheNextThenListTheOrderAgain() {
+        listOrders({kNext, kOrder});
+        loop->pollOrderList();
+        monitor->setPeriod(10000);
+        listOrders({kOrder});
+        loop->pollOrderList();
+    }
 };
 
 TEST_F(DeliverCard, MovesTheOldestCardAndStartsTheConsignCycle) {
@@ -249,14 +260,10 @@ TEST_F(DeliverCard, ACardWithoutAnAnswerStaysWithItsOrderAndGoesToItAgain) {
         EXPECT_EQ(monitor->period(), 10000);
         EXPECT_EQ(consign->period(), 0);
 
-        // The seller consigned it by hand; the next order gets the next card.
+        // The next order gets the next card; the first one, listed again,
+        // gets its own card once more.
         http.deliveryFailure.reset();
-        listOrders({kNext, kOrder});
-        loop->pollOrderList();
-        // The first order is listed again; it gets its own card once more.
-        monitor->setPeriod(10000);
-        listOrders({kOrder});
-        loop->pollOrderList();
+        serveTheNextThenListTheOrderAgain();
         EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c1"}));
         EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
         EXPECT_EQ(entryOf(kOrder)->attempts, 2);
@@ -275,11 +282,7 @@ TEST_F(DeliverCard, AReservedCardOutlivesARestart) {
 
     restart();
     http.deliveryFailure.reset();
-    listOrders({kNext, kOrder});
-    loop->pollOrderList();
-    monitor->setPeriod(10000);
-    listOrders({kOrder});
-    loop->pollOrderList();
+    serveTheNextThenListTheOrderAgain();
     EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c1"}));
 }
 

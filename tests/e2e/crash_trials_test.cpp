@@ -23,6 +23,7 @@
 
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
+#include "sqlite_file.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
 #include "store/crash_leftovers.h"
@@ -31,7 +32,6 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -252,24 +252,6 @@ std::string valueOf(const std::string& target, const std::string& key) {
     return percentDecoded(target.substr(start, target.find('&', start) - start));
 }
 
-std::string integrityOf(const Text& path) {
-    const std::optional<std::string> utf8 = text::toUtf8(path);
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    // Read-write, as the program opens it: a journal left by a kill is
-    // rolled back first.
-    if (utf8 && sqlite3_open_v2(utf8->c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
-            sqlite3_step(check) == SQLITE_ROW) {
-            result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        }
-        sqlite3_finalize(check);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 // How long after a start a timed kill may come. It follows the speed of
 // the machine (disk syncs take from under a millisecond to tens of
 // milliseconds), so that a run serves about one order on average before its
@@ -448,7 +430,8 @@ public:
             files.push_back(discardStorePath(dir_.base(), product));
         }
         for (const Text& file : files) {
-            const std::string result = integrityOf(file);
+            const std::optional<std::string> utf8 = text::toUtf8(file);
+            const std::string result = utf8 ? integrityOf(*utf8) : "not a narrow path";
             if (result != "ok") {
                 ++counts.damagedFiles;
                 std::cout << "trial " << number_ << ": " << file << ": " << result << "\n";

@@ -163,22 +163,6 @@ TEST(CurlHttpClient, NoResponseSaysWhetherTheRequestWentOut) {
     EXPECT_EQ(hang.targets(), std::vector<std::string>{"/fh.php"});
 }
 
-// A jar that holds one cookie for 127.0.0.1 unless told otherwise, and
-// records what it is given.
-class OneCookieJar : public CookieJar {
-public:
-    std::vector<std::string> cookieLines() const override { return lines; }
-    void storeCookieLines(const std::vector<std::string>& received) override {
-        stored.insert(stored.end(), received.begin(), received.end());
-    }
-    void removeCookieLines(const std::vector<std::string>& deleted) override {
-        removed.insert(removed.end(), deleted.begin(), deleted.end());
-    }
-    std::vector<std::string> lines = {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in"};
-    std::vector<std::string> stored;
-    std::vector<std::string> removed;
-};
-
 TEST(CurlHttpClient, ARequestWithoutBrowserCookiesCarriesNoneAndKeepsNone) {
     httplib::Server server;
     server.Get("/", [](const httplib::Request&, httplib::Response& response) {
@@ -191,7 +175,8 @@ TEST(CurlHttpClient, ARequestWithoutBrowserCookiesCarriesNoneAndKeepsNone) {
     });
     std::thread thread;
     const int port = serveOnLoopback(server, thread);
-    OneCookieJar jar;
+    MemoryCookieJar jar;
+    jar.lines = {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tsigned-in"};
     CurlHttpClient client(&jar);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
     EXPECT_TRUE(client.get({url, false}));
@@ -226,7 +211,7 @@ TEST(CurlHttpClient, ResponsesThatDeleteCookiesRemoveThemFromTheJar) {
                           Case{"sid=again; Path=/", {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tagain"}, {}},
                           Case{"third=1; Path=/", {"127.0.0.1\tFALSE\t/\tFALSE\t0\tthird\t1"}, {}}}) {
         SCOPED_TRACE(c.setCookie);
-        OneCookieJar jar;
+        MemoryCookieJar jar;
         jar.lines = {sid, other};
         CurlHttpClient client(&jar);
         httplib::Params query{{"set", c.setCookie}};

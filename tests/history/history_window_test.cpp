@@ -5,6 +5,7 @@
 #include "history/history_window.h"
 
 #include "fake_dialogs.h"
+#include "named_child.h"
 #include "qt/qt_text.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
@@ -93,9 +94,7 @@ public:
 
     template <typename W>
     W* control(const char* name) {
-        W* found = window->findChild<W*>(QString::fromUtf8(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::namedChild<W>(*window, name);
     }
     QTableView* table() { return control<QTableView>("HistoryTable"); }
     QString cell(int row, int column) { return table()->model()->index(row, column).data().toString(); }

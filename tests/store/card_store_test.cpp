@@ -54,16 +54,8 @@ TEST_F(CardStoreTest, ReadsBothStoresInOrder) {
     EXPECT_EQ(p.soldCards(), asCards(cards({"s1"})));
     EXPECT_EQ(p.stockCount(), 3u);
     EXPECT_EQ(p.soldCount(), 1u);
-    EXPECT_EQ(p.firstStockCard(), card("c1"));
     EXPECT_TRUE(p.reachable());
     EXPECT_EQ(readStore(db, path("other.edb")), cards({"o1"}));
-}
-
-TEST_F(CardStoreTest, EmptyStockGivesACardOfEmptyTexts) {
-    fill(stockStorePath(base, "E"), {});
-    fill(discardStorePath(base, "E"), {});
-    EXPECT_EQ(store("E").firstStockCard(), Card{});
-    EXPECT_EQ(store("E").stockCount(), 0u);
 }
 
 TEST_F(CardStoreTest, MissingFilesAreUnreachable) {
@@ -171,6 +163,8 @@ TEST_F(CardStoreTest, AnIncompleteFirstCardIsNoCardAndStaysFirst) {
     ASSERT_TRUE(ledger.open(ledgerPath(base), {}));
     fill(stockStorePath(base, "E"), {});
     fill(discardStorePath(base, "E"), {});
+    EXPECT_EQ(store("E").stockCards(), std::vector<Card>{});
+    EXPECT_EQ(store("E").stockCount(), 0u);
     LedgerEntry order = orderFor("1");
     EXPECT_EQ(store("E").reserveFirstCard(ledger, order, 1), CardStoreOutcome::NoCard);
     fill(stockStorePath(base, "H"), {{"", "pw", "t"}, {"n", "pw", "t"}});
@@ -225,7 +219,7 @@ TEST_F(CardStoreTest, AProductNeverReachesTheStoresOfANameThatDiffersInLetterCas
         std::function<bool()> refused;
     } const steps[] = {
         {"reachable", [&] { return !abc.reachable(); }},
-        {"stock", [&] { return !abc.stockCards() && !abc.stockCount() && !abc.firstStockCard(); }},
+        {"stock", [&] { return !abc.stockCards() && !abc.stockCount(); }},
         {"sold", [&] { return !abc.soldCards() && !abc.soldCount(); }},
         {"import", [&] { return abc.addToStock({card("x")}, "t") == CardStoreOutcome::Unreachable; }},
         {"clear", [&] { return abc.clearSold() == CardStoreOutcome::Unreachable; }},

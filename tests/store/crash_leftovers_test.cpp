@@ -1,9 +1,11 @@
 // What a crash leaves in the program's directory, removed at the next start:
 // every kind of leftover made by hand, and real super-journals left by a
-// process killed inside a commit across three stores.
+// process killed inside a commit across a product's stock and the delivery
+// ledger.
 
 #include "kill_point_vfs.h"
 #include "program_directory.h"
+#include "store/card_store.h"
 #include "store/crash_leftovers.h"
 
 #include <sqlite3.h>
@@ -163,14 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
         SuperJournalCase{"BesideTheCatalogue", "sp.edb-mj0000009FF", {"@/sp.edb-journal"}, {}, {}, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A delivery's step across three stores (stock, sold, delivered), killed
-// with SIGKILL at one instant of its commit.
+// A delivery's first step, the card reserved for its order (one commit
+// across the product's stock and the ledger), killed with SIGKILL at one
+// instant of its commit.
 struct KilledCommit {
     const char* name;
     KillPoint point;
     bool superJournalLeft;  // right after the kill
     bool keptAtStart;       // by the cleanup before any store is opened
-    bool whole;             // the move happened (else it is absent)
+    bool whole;             // the card was reserved (else nothing happened)
 };
 
 class KilledMultiFileCommit : public CrashLeftovers, public ::testing::WithParamInterface<KilledCommit> {
@@ -178,17 +181,22 @@ protected:
     void SetUp() override {
         fillStore(stock("P"), cards({"A", "B"}));
         fillStore(sold("P"), cards({"Z"}));
-        fillStore(delivered(), {});
-        for (const Text& path : {stock("P"), sold("P"), delivered()}) ASSERT_TRUE(db.closeStore(path));
+        for (const Text& path : {stock("P"), sold("P")}) ASSERT_TRUE(db.closeStore(path));
+        ASSERT_TRUE(DeliveryLedger().open(ledgerPath(base()), {}));
     }
 
-    Text delivered() const { return base() + "delivered.edb"; }
-
-    void expectStores(bool whole) {
+    void expectFiles(bool whole) {
         EXPECT_EQ(readFromDisk(stock("P")), whole ? cards({"B"}) : cards({"A", "B"}));
-        EXPECT_EQ(readFromDisk(sold("P")), whole ? cards({"Z", "A"}) : cards({"Z"}));
-        const Records order = {{"order-1", "t"}};
-        EXPECT_EQ(readFromDisk(delivered(), 2), whole ? order : Records{});
+        EXPECT_EQ(readFromDisk(sold("P")), cards({"Z"}));
+        DeliveryLedger ledger;
+        ASSERT_TRUE(ledger.open(ledgerPath(base()), {}));
+        const std::vector<LedgerEntry> entries = ledger.entries();
+        ASSERT_EQ(entries.size(), whole ? 1u : 0u);
+        if (whole) {
+            EXPECT_EQ(entries[0].orderNumber, "order-1");
+            EXPECT_EQ(entries[0].state, LedgerState::Reserved);
+            EXPECT_EQ(entries[0].card, (Card{"A", "pw-A", "t"}));
+        }
     }
 };
 
@@ -198,12 +206,12 @@ TEST_P(KilledMultiFileCommit, LeavesStoresWholeOrAbsentAndNoSuperJournalInTheEnd
     if (child == 0) {
         installKillPoint(c.point);
         RecordDatabase killed;
-        const bool opened = killed.openStore(sold("P")) && killed.openStore(delivered()) &&
-                            killed.openStore(stock("P"));
-        if (opened) {
-            killed.goFirst();
-            killed.moveCurrentRecord({{sold("P"), {"A", "pw-A", "t"}}, {delivered(), {"order-1", "t"}}});
-        }
+        DeliveryLedger ledger;
+        LedgerEntry order;
+        order.orderNumber = "order-1";
+        order.product = "P";
+        const bool opened = ledger.open(ledgerPath(base()), {});
+        if (opened) CardStore(killed, base(), "P").reserveFirstCard(ledger, order, 1);
         _exit(opened ? 0 : 1);  // not killed: the test fails below
     }
     int status = 0;
@@ -212,17 +220,17 @@ TEST_P(KilledMultiFileCommit, LeavesStoresWholeOrAbsentAndNoSuperJournalInTheEnd
     ASSERT_EQ(superJournals().size(), c.superJournalLeft ? 1u : 0u);
 
     // At start, before any store is opened: a super-journal that a journal
-    // names is kept, for SQLite to roll the stores back together.
+    // names is kept, for SQLite to roll the files back together.
     removeCrashLeftovers(base(), {});
     EXPECT_EQ(superJournals().size(), c.keptAtStart ? 1u : 0u);
 
-    expectStores(c.whole);
+    expectFiles(c.whole);
 
-    // Once the stores have been opened, no journal is left; the next start
+    // Once the files have been opened, no journal is left; the next start
     // removes a super-journal that SQLite did not remove itself.
     removeCrashLeftovers(base(), {});
     EXPECT_TRUE(superJournals().empty());
-    expectStores(c.whole);
+    expectFiles(c.whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(

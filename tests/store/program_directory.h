@@ -26,31 +26,13 @@ protected:
     // stores holding the given cards.
     void makeCatalogue(const std::vector<Text>& products, const Records& stockCards = {},
                        const Records& soldCards = {}) {
-        const Text catalogue = cataloguePath(base());
-        ASSERT_TRUE(db.createStore(catalogue, catalogueFields()));
-        ASSERT_TRUE(db.openStore(catalogue));
-        ASSERT_TRUE(db.inTransaction([&] {
-            for (const Text& product : products) {
-                if (!db.addRecord({product})) return false;
-            }
-            return true;
-        }));
+        Records names;
+        for (const Text& product : products) names.push_back({product});
+        fillStore(cataloguePath(base()), names, catalogueFields());
         for (const Text& product : products) {
             fillStore(stock(product), stockCards);
             fillStore(sold(product), soldCards);
         }
-    }
-
-    // A card store at the path (narrow, absolute) with the records, left open.
-    void fillStore(const Text& path, const Records& records) {
-        ASSERT_TRUE(db.createStore(path, cardFields()));
-        ASSERT_TRUE(db.openStore(path));
-        ASSERT_TRUE(db.inTransaction([&] {
-            for (const auto& record : records) {
-                if (!db.addRecord(record)) return false;
-            }
-            return true;
-        }));
     }
 };
 

@@ -55,7 +55,7 @@ TEST(RecordDatabaseWithoutStore, ReadsNothingAndWritesNothing) {
     EXPECT_FALSE(db.purgeDeleted());
     EXPECT_FALSE(db.clearStore());
     EXPECT_FALSE(db.inTransaction([] { return true; }));
-    EXPECT_FALSE(db.moveCurrentRecord({{"x", {"A"}}}));
+    EXPECT_FALSE(db.inTransactionWith("x", [](sqlite3*, const std::string&) { return true; }, [] { return true; }));
 }
 
 using AddAndDelete = StoreTest;

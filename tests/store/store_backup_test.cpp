@@ -5,6 +5,8 @@
 #include "file_mode.h"
 #include "log/log.h"
 #include "program_directory.h"
+#include "sqlite_file.h"
+#include "store/card_store.h"
 #include "store/crash_leftovers.h"
 #include "store/store_backup.h"
 
@@ -39,36 +41,7 @@ void makeLedger(const fs::path& path, int rows) {
 }
 
 std::vector<std::string> ledgerRows(const fs::path& path) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(
-            db, "SELECT card FROM entries ORDER BY id",
-            [](void* out, int, char** values, char**) {
-                static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
-                return 0;
-            },
-            &rows, nullptr);
-    }
-    sqlite3_close(db);
-    return rows;
-}
-
-std::string integrityOf(const fs::path& path) {
-    std::string result = "cannot open";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        result.clear();
-        sqlite3_exec(
-            db, "PRAGMA integrity_check",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0];
-                return 0;
-            },
-            &result, nullptr);
-    }
-    sqlite3_close(db);
-    return result;
+    return firstColumn(path.string(), "SELECT card FROM entries ORDER BY id");
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -221,15 +194,19 @@ TEST_F(StoreBackupTest, AStoreWrittenBetweenSlicesIsCopiedAtOneConsistentState) 
     std::vector<Records> soldStates = {readFromDisk(sold("P"))};
 
     // One page per slice, so the stock store takes many slices; between the
-    // first slices a delivery moves a card from stock to sold.
+    // first slices a delivery moves a card from stock to sold, through the
+    // ledger as the program does.
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base()), {}));
+    CardStore product(db, base(), "P");
     StoreBackup backup(base(), {}, kNow, 1);
     int moves = 0;
     while (backup.runSlice() == StoreBackup::State::Running) {
         if (moves == 25) continue;
-        ASSERT_TRUE(db.selectStore(stock("P")));
-        db.goFirst();
-        const Text number = db.readField(1);
-        ASSERT_TRUE(db.moveCurrentRecord({{sold("P"), {number, "pw-" + number, "t"}}}));
+        LedgerEntry order;
+        order.orderNumber = std::to_string(moves);
+        ASSERT_EQ(product.reserveFirstCard(ledger, order, 1), CardStoreOutcome::Done);
+        ASSERT_EQ(product.recordReported(ledger, order, "t", 1), CardStoreOutcome::Done);
         ++moves;
         stockStates.push_back(readFromDisk(stock("P")));
         soldStates.push_back(readFromDisk(sold("P")));
@@ -238,8 +215,8 @@ TEST_F(StoreBackupTest, AStoreWrittenBetweenSlicesIsCopiedAtOneConsistentState) 
     ASSERT_EQ(moves, 25);
 
     const Text copy = copyBase(backup.published());
-    EXPECT_EQ(integrityOf(backup.published() / "sp/P.edb"), "ok");
-    EXPECT_EQ(integrityOf(backup.published() / "sp/P2.edb"), "ok");
+    EXPECT_EQ(integrityOf((backup.published() / "sp/P.edb").string()), "ok");
+    EXPECT_EQ(integrityOf((backup.published() / "sp/P2.edb").string()), "ok");
     const Records stockCopy = readFromDisk(stockStorePath(copy, "P"));
     const Records soldCopy = readFromDisk(discardStorePath(copy, "P"));
     EXPECT_NE(std::find(stockStates.begin(), stockStates.end(), stockCopy), stockStates.end())

@@ -1,12 +1,15 @@
-// A process killed in the middle of a large write: the store it wrote must
-// open afterwards with the write either whole or absent, never in part.
+// A process killed in the middle of its writes: every file it wrote must
+// open afterwards with each transaction either whole or absent, never in
+// part, also a transaction across a store and the delivery ledger.
 
+#include "store/card_store.h"
+#include "store/store_paths.h"
+#include "sqlite_file.h"
 #include "store_test_support.h"
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,21 +41,6 @@ bool killDuring(int delayMs, const std::function<bool()>& work) {
     const bool finished = read(pipeEnds[0], &byte, 1) == 1 && byte == 'f';
     close(pipeEnds[0]);
     return finished;
-}
-
-std::string integrityOf(const Text& path) {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-        if (sqlite3_step(check) == SQLITE_ROW) {
-            result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        }
-        sqlite3_finalize(check);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 std::vector<Text> numbered(const char* prefix, int count) {
@@ -92,29 +80,67 @@ TEST_P(KilledWrite, ATransactionIsWholeOrAbsent) {
     }
 }
 
-TEST_P(KilledWrite, AMoveIsWholeOrAbsent) {
-    const Text sold = makeStore("sold.edb", cards({"Z"}));
-    const Text stock = makeStore("stock.edb", cards({"A", "B"}));
-    ASSERT_TRUE(db.closeStore(stock) && db.closeStore(sold));
-    // Many appends make the step long enough to be killed inside.
-    std::vector<RecordDatabase::Append> appends;
-    for (const Text& number : numbered("sold-", 100000)) appends.push_back({"sold", {number, "pw", "t"}});
+// A delivery's steps one after another, each card reserved for its order
+// and then recorded as sold, each step one transaction across a store and
+// the ledger. Wherever the kill lands, the files agree: the cards taken are
+// the first ones of the stock, each with its entry; a reported card is in
+// the sold store, and only the last card taken may still wait reserved.
+TEST_P(KilledWrite, ACardsStepsWithTheLedgerAreWholeOrAbsent) {
+    const Text base = dir.base();
+    std::filesystem::create_directory(dir.path() / "sp");
+    const Records stock = cards(numbered("card-", 2000));
+    const Text stockPath = makeStore("sp/P.edb", stock);
+    const Text soldPath = makeStore("sp/P2.edb");
+    ASSERT_TRUE(db.closeStore(stockPath) && db.closeStore(soldPath));
+    ASSERT_TRUE(DeliveryLedger().open(ledgerPath(base), {}));
 
     const bool finished = killDuring(GetParam(), [&] {
         RecordDatabase child;
-        return child.openStore(sold) && child.openStore(stock) && child.moveCurrentRecord(appends);
+        DeliveryLedger ledger;
+        CardStore product(child, base, "P");
+        if (!ledger.open(ledgerPath(base), {})) return false;
+        for (std::size_t k = 0; k < stock.size(); ++k) {
+            LedgerEntry order;
+            order.orderNumber = std::to_string(k);
+            order.product = "P";
+            if (product.reserveFirstCard(ledger, order, 1) != CardStoreOutcome::Done ||
+                product.recordReported(ledger, order, "sold", 2) != CardStoreOutcome::Done) {
+                return false;
+            }
+        }
+        return true;
     });
 
-    const Records stockAfter = readFromDisk(stock);
-    const std::size_t soldAfter = readFromDisk(sold).size();
-    EXPECT_EQ(integrityOf(stock), "ok");
-    EXPECT_EQ(integrityOf(sold), "ok");
-    if (finished || stockAfter.size() == 1) {
-        EXPECT_EQ(stockAfter, cards({"B"}));
-        EXPECT_EQ(soldAfter, 1 + appends.size());
-    } else {
-        EXPECT_EQ(stockAfter, cards({"A", "B"}));
-        EXPECT_EQ(soldAfter, 1u);
+    // Opening as the program does rolls hot journals back first.
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base), {}));
+    const std::vector<LedgerEntry> entries = ledger.entries();  // newest first
+    const Records stockAfter = readFromDisk(stockPath);
+    const Records soldAfter = readFromDisk(soldPath);
+    for (const Text& path : {stockPath, soldPath, ledgerPath(base)}) EXPECT_EQ(integrityOf(path), "ok") << path;
+
+    const std::size_t taken = entries.size();
+    ASSERT_LE(taken, stock.size());
+    EXPECT_TRUE(stockAfter == Records(stock.begin() + static_cast<std::ptrdiff_t>(taken), stock.end()))
+        << taken << " entries, " << stockAfter.size() << " cards left";
+    Records sold;
+    for (std::size_t k = 0; k < taken; ++k) {
+        const LedgerEntry& entry = entries[taken - 1 - k];
+        const Card card{stock[k][0], stock[k][1], stock[k][2]};
+        if (entry.orderNumber != std::to_string(k) || entry.card != card) {
+            ADD_FAILURE() << "entry " << k << " is order " << entry.orderNumber << " with card " << entry.card.number;
+            break;
+        }
+        if (entry.state == LedgerState::Reported) {
+            sold.push_back({card.number, card.password, "sold"});
+        } else {
+            EXPECT_EQ(entry.state, LedgerState::Reserved);
+            EXPECT_EQ(k + 1, taken) << "an earlier card still waits reserved";
+        }
+    }
+    EXPECT_TRUE(soldAfter == sold) << soldAfter.size() << " sold cards, " << sold.size() << " reported";
+    if (finished) {
+        EXPECT_EQ(sold.size(), stock.size());
     }
 }
 

@@ -32,19 +32,23 @@ class StoreTest : public ::testing::Test {
 protected:
     Text path(const std::string& name) const { return dir.base() + name; }
 
-    // Creates a card store at base + name holding records and opens it; it
-    // is then the current store, positioned on its last record.
-    Text makeStore(const std::string& name, const Records& records = {}) {
-        const Text full = path(name);
-        EXPECT_TRUE(db.createStore(full, cardFields()));
-        EXPECT_TRUE(db.openStore(full));
-        EXPECT_TRUE(db.inTransaction([&] {
+    // Creates a store at the full path (narrow text) holding records and
+    // opens it; it is then the current store, positioned on its last record.
+    void fillStore(const Text& full, const Records& records, const std::vector<FieldSpec>& fields = cardFields()) {
+        ASSERT_TRUE(db.createStore(full, fields));
+        ASSERT_TRUE(db.openStore(full));
+        ASSERT_TRUE(db.inTransaction([&] {
             for (const auto& record : records) {
                 if (!db.addRecord(record)) return false;
             }
             return true;
         }));
-        return full;
+    }
+
+    // A card store made so at base + name; its full path.
+    Text makeStore(const std::string& name, const Records& records = {}) {
+        fillStore(path(name), records);
+        return path(name);
     }
 
     TempDir dir;

@@ -1,7 +1,8 @@
-// Writes that land together: inTransaction on one store, and moving the
-// current record to other stores in one step. Memory and files must agree
-// afterwards, whether the step landed or not.
+// Writes that land together: inTransaction on one store, and
+// inTransactionWith on a store and SQL on another file in one step. Memory
+// and files must agree afterwards, whether the step landed or not.
 
+#include "sqlite_file.h"
 #include "store_test_support.h"
 
 #include <sqlite3.h>
@@ -69,7 +70,8 @@ TEST_F(Transaction, OnlyTheStoreThatWasCurrentIsWritten) {
         EXPECT_FALSE(db.clearStore());
         EXPECT_FALSE(db.closeStore(store));
         EXPECT_FALSE(db.inTransaction([] { return true; }));
-        EXPECT_FALSE(db.moveCurrentRecord({{"s", {"X"}}}));
+        EXPECT_FALSE(db.inTransactionWith(other, [](sqlite3*, const std::string&) { return true; },
+                                          [] { return true; }));
         return db.selectStore("s");
     }));
     EXPECT_EQ(readFromDisk(store), cards({"A"}));
@@ -88,118 +90,6 @@ TEST_F(Transaction, ManyWritesInOneTransaction) {
     }));
     EXPECT_EQ(readFromDisk(store), cards(numbers));
 }
-
-class MoveRecord : public StoreTest {
-protected:
-    void SetUp() override {
-        orders = makeStore("orders.edb", {{"order-1", "", ""}});
-        sold = makeStore("sold.edb", cards({"Z"}));
-        stock = makeStore("stock.edb", cards({"A", "B", "C"}));
-        db.goFirst();
-    }
-
-    void expectUnchanged() {
-        EXPECT_EQ(db.currentAlias(), "stock");
-        EXPECT_EQ(db.readField(1), "A");
-        EXPECT_EQ(readAll(db), cards({"A", "B", "C"}));
-        EXPECT_EQ(readFromDisk(stock), cards({"A", "B", "C"}));
-        EXPECT_EQ(readFromDisk(sold), cards({"Z"}));
-        EXPECT_EQ(readFromDisk(orders), (Records{{"order-1", "", ""}}));
-    }
-
-    Text orders, sold, stock;
-};
-
-TEST_F(MoveRecord, TakesTheCardFromStockAndAppendsItElsewhere) {
-    EXPECT_TRUE(db.moveCurrentRecord({{"sold", {"A", "pw-A", "t"}}, {orders, {"order-2", "A"}}}));
-    EXPECT_EQ(db.currentAlias(), "sold");
-    EXPECT_EQ(db.position(), 1u);
-    EXPECT_EQ(db.readField(1), "A");
-    EXPECT_EQ(readAll(db), cards({"Z", "A"}));
-    db.selectStore("stock");
-    EXPECT_EQ(db.position(), 0u);
-    EXPECT_EQ(readAll(db), cards({"B", "C"}));
-    db.selectStore("orders");
-    EXPECT_EQ(db.readField(1), "order-2");
-
-    EXPECT_EQ(readFromDisk(stock), cards({"B", "C"}));
-    EXPECT_EQ(readFromDisk(sold), cards({"Z", "A"}));
-    EXPECT_EQ(readFromDisk(orders), (Records{{"order-1", "", ""}, {"order-2", "A", ""}}));
-
-    // The stores stay writable on their own connections afterwards.
-    EXPECT_TRUE(db.addRecord({"order-3"}));
-    db.selectStore("stock");
-    db.goFirst();
-    EXPECT_TRUE(db.deleteRecord() && db.purgeDeleted());
-    EXPECT_EQ(readFromDisk(orders).size(), 3u);
-    EXPECT_EQ(readFromDisk(stock), cards({"C"}));
-}
-
-TEST_F(MoveRecord, TextsAreCutToTheTargetsFieldLengths) {
-    EXPECT_TRUE(db.moveCurrentRecord({{"sold", {Text(600, 'n'), "pw", "t", "extra"}}}));
-    EXPECT_EQ(readFromDisk(sold).back(), (std::vector<Text>{Text(512, 'n'), "pw", "t"}));
-}
-
-TEST_F(MoveRecord, FailsWithoutChangingAnything) {
-    const std::vector<std::vector<RecordDatabase::Append>> refused{
-        {},
-        {{"nowhere", {"A"}}},
-        {{"sold", {"A"}}, {"nowhere", {"A"}}},
-        {{"stock", {"A"}}},
-        {{"", {"A"}}},
-    };
-    for (const auto& appends : refused) {
-        EXPECT_FALSE(db.moveCurrentRecord(appends));
-        expectUnchanged();
-        db.goFirst();
-    }
-}
-
-TEST_F(MoveRecord, FailsAtTheEndPosition) {
-    db.goFirst();
-    for (int i = 0; i < 3; ++i) db.skipRecord();
-    EXPECT_FALSE(db.moveCurrentRecord({{"sold", {"A"}}}));
-    EXPECT_EQ(readFromDisk(sold), cards({"Z"}));
-}
-
-TEST_F(MoveRecord, ATargetFileThatBreaksRollsBackTheSource) {
-    // Another program replaced the sold store's file with something that is
-    // not a database.
-    const std::filesystem::path broken = dir.path() / "broken";
-    std::ofstream(broken, std::ios::binary) << std::string(8192, 'x');
-    std::filesystem::rename(broken, dir.path() / "sold.edb");
-
-    EXPECT_FALSE(db.moveCurrentRecord({{"sold", {"A", "pw-A", "t"}}}));
-    EXPECT_EQ(db.currentAlias(), "stock");
-    EXPECT_EQ(readAll(db), cards({"A", "B", "C"}));
-    EXPECT_EQ(readFromDisk(stock), cards({"A", "B", "C"}));
-    EXPECT_TRUE(db.selectStore("sold"));
-    EXPECT_EQ(readAll(db), cards({"Z"}));
-    // The failed attempt left nothing attached: the next move works.
-    db.selectStore("stock");
-    db.goFirst();
-    EXPECT_TRUE(db.moveCurrentRecord({{"orders", {"order-2"}}}));
-    EXPECT_EQ(readFromDisk(stock), cards({"B", "C"}));
-}
-
-TEST_F(MoveRecord, AnInsertThatFailsTakesBackTheDelete) {
-    // The sold store's file was replaced by a store of one field, so the
-    // append fails only after the card was deleted from stock.
-    const Text other = path("other.edb");
-    ASSERT_TRUE(RecordDatabase().createStore(other, catalogueFields()));
-    std::filesystem::rename(dir.path() / "other.edb", dir.path() / "sold.edb");
-
-    EXPECT_FALSE(db.moveCurrentRecord({{"orders", {"order-2"}}, {"sold", {"A", "pw-A", "t"}}}));
-    EXPECT_EQ(db.currentAlias(), "stock");
-    EXPECT_EQ(readAll(db), cards({"A", "B", "C"}));
-    EXPECT_EQ(readFromDisk(stock), cards({"A", "B", "C"}));
-    EXPECT_EQ(readFromDisk(orders), (Records{{"order-1", "", ""}}));
-    EXPECT_EQ(readFromDisk(sold, 1), Records{});
-    // Nothing of the failed step is still pending on the stock's file.
-    EXPECT_TRUE(db.addRecord({"D", "pw-D", "t"}));
-    EXPECT_EQ(readFromDisk(stock), cards({"A", "B", "C", "D"}));
-}
-
 
 using Prepend = StoreTest;
 
@@ -250,18 +140,7 @@ protected:
     std::string ledgerUtf8() const { return (dir.path() / "ledger.db").string(); }
 
     std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        sqlite3* raw = nullptr;
-        sqlite3_open(ledgerUtf8().c_str(), &raw);
-        sqlite3_exec(
-            raw, "SELECT name FROM entries ORDER BY rowid",
-            [](void* into, int, char** values, char**) {
-                static_cast<std::vector<std::string>*>(into)->push_back(values[0]);
-                return 0;
-            },
-            &names, nullptr);
-        sqlite3_close(raw);
-        return names;
+        return firstColumn(ledgerUtf8(), "SELECT name FROM entries ORDER BY rowid");
     }
 
     static RecordDatabase::AttachedWork insert(const std::string& name) {
@@ -276,11 +155,21 @@ protected:
 
 TEST_F(TransactionWith, BothFilesLandTogether) {
     db.goFirst();
-    EXPECT_TRUE(db.inTransactionWith(dir.base() + "ledger.db", insert("took A"),
-                                     [&] { return db.deleteRecord() && db.purgeDeleted(); }));
-    EXPECT_EQ(readFromDisk(store), cards({"B"}));
+    EXPECT_TRUE(db.inTransactionWith(dir.base() + "ledger.db", insert("took A"), [&] {
+        return db.deleteRecord() && db.purgeDeleted() && db.addRecord({Text(600, 'n'), "pw", "t", "extra"});
+    }));
+    // Memory and file agree, the texts cut to the fields as every write cuts
+    // them; the new record is current.
+    const Records after{{"B", "pw-B", "t"}, {Text(512, 'n'), "pw", "t"}};
+    EXPECT_EQ(db.currentAlias(), "s");
+    EXPECT_EQ(db.readField(1), Text(512, 'n'));
+    EXPECT_EQ(readAll(db), after);
+    EXPECT_EQ(readFromDisk(store), after);
     EXPECT_EQ(entries(), std::vector<std::string>{"took A"});
-    // The other file is let go afterwards: it can be written on its own.
+    // Both files are let go afterwards: the store is written on its own, and
+    // so is the other file.
+    EXPECT_TRUE(db.addRecord({"C", "pw-C", "t"}));
+    EXPECT_EQ(readFromDisk(store).back(), cards({"C"}).front());
     sqlite3* raw = nullptr;
     sqlite3_open(ledgerUtf8().c_str(), &raw);
     EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM entries", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -292,26 +181,44 @@ TEST_F(TransactionWith, EitherSideFailingLandsNothing) {
         const std::string sql = "INSERT INTO " + schema + ".missing VALUES(1)";
         return sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     };
+    // Another program replaced a file with something that is not a database.
+    std::ofstream(dir.path() / "broken.db", std::ios::binary) << std::string(8192, 'x');
     struct Case {
         const char* name;
         Text other;
         RecordDatabase::AttachedWork alongside;
         bool bodySucceeds;
     };
+    // The store's delete and insert come first: a failure after them takes
+    // them back.
     for (const Case& c : {Case{"alongside fails", dir.base() + "ledger.db", failing, true},
                           Case{"body fails", dir.base() + "ledger.db", insert("x"), false},
-                          Case{"no such file", dir.base() + "missing.db", insert("x"), true}}) {
+                          Case{"no such file", dir.base() + "missing.db", insert("x"), true},
+                          Case{"not a database", dir.base() + "broken.db", insert("x"), true},
+                          Case{"no path", Text{}, insert("x"), true},
+                          Case{"no work", dir.base() + "ledger.db", {}, true}}) {
         SCOPED_TRACE(c.name);
         db.selectStore("s");
         db.goFirst();
+        db.skipRecord();
         EXPECT_FALSE(db.inTransactionWith(c.other, c.alongside, [&] {
             return db.deleteRecord() && db.purgeDeleted() && db.addRecord({"C", "pw-C", "t"}) && c.bodySucceeds;
         }));
+        EXPECT_EQ(db.currentAlias(), "s");
+        EXPECT_EQ(db.position(), 1u);
+        EXPECT_EQ(db.readField(1), "B");
         EXPECT_EQ(readAll(db), cards({"A", "B"}));
         EXPECT_EQ(readFromDisk(store), cards({"A", "B"}));
         EXPECT_TRUE(entries().empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.db"));
+    // Nothing of a failed step stays pending or attached: the next one lands.
+    db.goFirst();
+    EXPECT_TRUE(db.inTransactionWith(dir.base() + "ledger.db", insert("took A"),
+                                     [&] { return db.deleteRecord() && db.purgeDeleted(); }));
+    EXPECT_EQ(readAll(db), cards({"B"}));
+    EXPECT_EQ(readFromDisk(store), cards({"B"}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"took A"});
 }
 
 } // namespace

@@ -12,7 +12,6 @@ FakeDeliveryServer::FakeDeliveryServer() : server_(std::make_unique<httplib::Ser
         if (!redirect_.empty()) {
             response.set_redirect(redirect_);
         } else {
-            response.status = status_;
             response.set_content("ok", "text/plain");
         }
         lock.unlock();
@@ -33,11 +32,6 @@ void FakeDeliveryServer::setRedirect(std::string location) {
 void FakeDeliveryServer::setDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     delay_ = delay;
-}
-
-void FakeDeliveryServer::setStatus(int status) {
-    std::lock_guard lock(mutex_);
-    status_ = status;
 }
 
 std::vector<RecordedRequest> FakeDeliveryServer::requests() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The seller's delivery server on 127.0.0.1 for tests and benchmarks: it
-// records every request and answers with a status of the test's choosing.
+// records every request and answers "ok", or with a redirect, at once or
+// after a delay of the test's choosing.
 
 #include "fake_shop.h"
 
@@ -17,7 +18,6 @@ public:
     // "127.0.0.1:<port>" followed by the path, as ServerAddressEdit holds it.
     Text address(const std::string& path = "/fh.php") const;
 
-    void setStatus(int status);
     // Answers with a redirect to this address instead.
     void setRedirect(std::string location);
     // Answers only after this long (the request is recorded at once).
@@ -29,7 +29,6 @@ private:
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
-    int status_ = 200;
     std::string redirect_;
     std::chrono::milliseconds delay_{0};
     std::vector<RecordedRequest> requests_;

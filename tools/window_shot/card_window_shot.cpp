@@ -1,18 +1,15 @@
 // Saves a picture of CardWindow showing a product with a few unsold and sold
 // cards, built in a temporary directory.
+//   xvfb-run -a zenvik_card_window_shot docs/card_window.png
 #include "cards/card_window.h"
 #include "qt/qt_dialogs.h"
 #include "qt/qt_timer.h"
+#include "shot_directory.h"
 #include "store/card_store.h"
 #include "store/store_paths.h"
-#include "store/catalogue.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QPixmap>
-#include <QTemporaryDir>
-#include <cstdio>
 
 namespace {
 
@@ -53,32 +50,18 @@ bool stockAndSell(zenvik::RecordDatabase& db, const Text& base, const Text& prod
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s picture.png\n", argv[0]);
-        return 2;
-    }
-    QTemporaryDir directory;
-    if (!directory.isValid()) return 1;
-    const Text base = directory.path().toStdString() + "/";
-    QDir(directory.path()).mkdir(QStringLiteral("sp"));
-
-    zenvik::RecordDatabase db;
-    zenvik::Catalogue catalogue(db, base);
-    const std::vector<Text> products = {narrow("腾讯QQ会员一个月"), narrow("网易一卡通50元")};
-    if (!catalogue.create() || !catalogue.open()) return 1;
-    for (const Text& product : products) {
-        if (catalogue.add(product).outcome != zenvik::AddOutcome::Added) return 1;
-    }
-    if (!stockAndSell(db, base, products.front())) return 1;
+    const std::optional<QString> picture = zenvik::shot::picturePath(argc, argv);
+    if (!picture) return 2;
+    zenvik::shot::ShotDirectory directory;
+    if (!directory.made() || !stockAndSell(directory.db(), directory.base(), directory.products().front())) return 1;
 
     zenvik::ProgramSettings settings;
-    settings.baseDirectory = base;
+    settings.baseDirectory = directory.base();
     zenvik::QtDialogs dialogs;
     zenvik::QtTimerFactory timers;
-    zenvik::CardWindow window(settings, db, dialogs, timers);
+    zenvik::CardWindow window(settings, directory.db(), dialogs, timers);
     window.findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(0);
     window.selectProduct(0);
     window.show();
-    QApplication::processEvents();
-    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return zenvik::shot::savePicture(window, *picture) ? 0 : 1;
 }

@@ -4,15 +4,12 @@
 //   xvfb-run -a zenvik_history_window_shot docs/history_window.png
 #include "history/history_window.h"
 #include "qt/qt_dialogs.h"
+#include "shot_directory.h"
 #include "store/card_store.h"
-#include "store/catalogue.h"
 #include "store/store_paths.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -63,29 +60,18 @@ bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, co
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s picture.png\n", argv[0]);
-        return 2;
-    }
-    QTemporaryDir directory;
-    if (!directory.isValid()) return 1;
-    const Text base = directory.path().toStdString() + "/";
-    QDir(directory.path()).mkdir(QStringLiteral("sp"));
-
-    RecordDatabase db;
-    Catalogue catalogue(db, base);
-    const std::vector<Text> products = {narrow("腾讯QQ会员一个月"), narrow("网易一卡通50元")};
-    if (!catalogue.create() || !catalogue.open()) return 1;
-    for (const Text& product : products) {
-        if (catalogue.add(product).outcome != AddOutcome::Added) return 1;
-    }
+    const std::optional<QString> picture = shot::picturePath(argc, argv);
+    if (!picture) return 2;
+    shot::ShotDirectory directory;
     DeliveryLedger ledger;
-    if (!ledger.open(ledgerPath(base), {}) || !deliverAll(db, ledger, base, products)) return 1;
+    if (!directory.made() || !ledger.open(ledgerPath(directory.base()), {}) ||
+        !deliverAll(directory.db(), ledger, directory.base(), directory.products())) {
+        return 1;
+    }
 
     QtDialogs dialogs;
-    HistoryWindow window(base, db, ledger, dialogs);
+    HistoryWindow window(directory.base(), directory.db(), ledger, dialogs);
     window.show();
     window.findChild<QTableView*>(QStringLiteral("HistoryTable"))->selectRow(2);
-    QApplication::processEvents();
-    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return shot::savePicture(window, *picture) ? 0 : 1;
 }
