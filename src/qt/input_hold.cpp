@@ -1,9 +1,14 @@
 #include "qt/input_hold.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWindow>
 #include <QDialog>
 #include <QEvent>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 namespace zenvik {
 

@@ -5,15 +5,6 @@
 // menus (the tray menu among them) and the tray icon itself still take
 // input, so that the seller can always quit.
 
-#include <QObject>
-#include <QPointer>
-#include <QWindow>
-
-#include <memory>
-#include <vector>
-
-class QEvent;
-
 namespace zenvik {
 
 class InputHold {
