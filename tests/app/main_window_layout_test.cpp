@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -191,10 +192,23 @@ private:
     QFont old_;
 };
 
+// The rightmost column that a label's caption inks when it has room to
+// spare: the label drawn again, wider, with the same font and text.
+int inkRight(const QLabel& label) {
+    QLabel twin(label.text());
+    twin.setFont(label.font());
+    twin.resize(label.width() * 2, label.height());
+    const QImage image = twin.grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background)
+                return x;
+    return -1;
+}
+
 // The layout is fixed pixels, drawn for a desktop font of 12 pixels: a
-// larger desktop font must not cut the captions off. ("（单位：10秒）" needs
-// a few pixels more than its 80 at 12 pixels too, as it did in the original
-// layout; it is left out.)
+// larger desktop font must not cut the captions off.
 TEST_F(MainWindowLayoutTest, CaptionsFitWhateverTheDesktopFont) {
     DesktopFont large(20);
     start();
@@ -212,6 +226,14 @@ TEST_F(MainWindowLayoutTest, CaptionsFitWhateverTheDesktopFont) {
                      2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
         EXPECT_LE(needed, w->width()) << captionOf(w).toStdString();
     }
+    // "（单位：10秒）" advances a few pixels past its 80, but the last of
+    // them is the blank half of the full-width bracket: what is drawn fits.
+    auto* unit = control<QLabel>("标签2");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->font().pixelSize(), 12);
+    const int right = inkRight(*unit);
+    EXPECT_GE(right, 0) << "the caption draws nothing";
+    EXPECT_LT(right, unit->width());
 }
 
 // Every caption of TradeStatusLabel fits its two lines, whatever the
