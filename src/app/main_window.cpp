@@ -309,6 +309,12 @@ void MainWindow::showFromTray() {
     moveToScreenCentre(*this);
 }
 
+void MainWindow::comeForward() {
+    showFromTray();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::visitHomePage() {
     QDesktopServices::openUrl(QUrl(toQString(settings_.homeUrl)));
 }

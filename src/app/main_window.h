@@ -67,6 +67,9 @@ public:
     void addProductClicked();
     void deleteSelectedProduct();
     void showFromTray();
+    // A second start of the program on this directory: as "显示主窗口", and
+    // in front of the other windows.
+    void comeForward();
     void visitHomePage();
     // Opens the delivery history "发货记录" (not modal), read afresh.
     void showHistory();

@@ -3,11 +3,14 @@
 #include "app/main_window.h"
 #include "app/program_directory.h"
 #include "app/program_files.h"
+#include "app/second_start.h"
 #include "app/server_address_file.h"
 #include "log/log.h"
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
+#include "platform/instance_lock.h"
 #include "qt/browser_profile.h"
+#include "qt/instance_call.h"
 #include "qt/profile_cookie_jar.h"
 #include "qt/qt_dialogs.h"
 #include "qt/responsive_http_client.h"
@@ -41,6 +44,11 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
         given = defaultSettings(*baseDirectory);
     }
     const ProgramSettings settings = *given;
+    // Held until the process ends, after everything below has let go of
+    // the directory.
+    const InstanceLock lock(instanceLockFile(settings.baseDirectory));
+    if (lock.outcome() == InstanceLock::Outcome::HeldByAnother)
+        return handOverToRunningProgram(settings.baseDirectory, dialogs) ? 0 : 1;
 
     // Global initialisation: the one PageAutomation of the program lives
     // until the exit routine at the end of this function destroys it.
@@ -50,6 +58,10 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
 
     if (const std::optional<std::string> directory = text::toUtf8(settings.baseDirectory)) log::open(*directory);
     log::info("started in " + log::shown(settings.baseDirectory));
+    std::optional<InstanceCallListener> secondStarts;
+    if (lock.outcome() == InstanceLock::Outcome::Taken) secondStarts.emplace(instanceCallPath(settings.baseDirectory));
+    if (!secondStarts || !secondStarts->listening())
+        log::warning("a second start on this directory could not be noticed");
     narrowProgramFiles(settings.baseDirectory);
     // Before any store is opened, so that SQLite finds only the journals it needs.
     removeCrashLeftovers(settings.baseDirectory, {serverAddressTemporaryName()});
@@ -71,6 +83,12 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
     {
         MainWindow window(settings, {db, dialogs, timers, http, *profile, windows, pageAutomation});
         window.showCentred();
+        if (secondStarts) {
+            QObject::connect(&*secondStarts, &InstanceCallListener::called, &window, [&window] {
+                log::info("a second start brought the window forward");
+                window.comeForward();
+            });
+        }
         if (start.shown) start.shown(window);
         exitCode = QApplication::exec();
     }

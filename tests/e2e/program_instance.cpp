@@ -6,6 +6,8 @@
 //   reload    reload the order-list browser on "首页"
 //   quit      close MainWindow, as the tray menu's "退出" does
 //   exit      choose "退出" in the tray menu
+//   minimize  minimise MainWindow
+//   state     tell "minimized" or "normal", as MainWindow is
 //
 // The end of standard input counts as "quit", so an instance never outlives
 // its test. Standard output tells the test what happened, one line each:
@@ -68,6 +70,8 @@ void run(MainWindow& window, const std::string& command) {
     else if (command == "reload") control<QWebEngineView>(window, "超文本浏览框1").reload();
     else if (command == "quit") window.close();
     else if (command == "exit") chooseInTrayMenu(window, QStringLiteral("退出"));
+    else if (command == "minimize") window.showMinimized();
+    else if (command == "state") tell(window.isMinimized() ? "minimized" : "normal");
     else std::fprintf(stderr, "program_instance: unknown command %s\n", command.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "fault_server.h"
+#include "platform/instance_lock.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
 #include "temp_dir.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -56,15 +58,14 @@ std::string fileText(const std::filesystem::path& path) {
 class ProgramInstance {
 public:
     ProgramInstance(const TempDir& dir, const std::string& shopHost, const std::string& name)
-        : output_(dir.path() / (name + ".out")) {
+        : output_(dir.path() / (name + ".out")), errors_(dir.path() / (name + ".err")) {
         int input[2];
         if (::pipe2(input, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string errors = (dir.path() / (name + ".err")).string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string base = dir.base();
         const std::string& host = shopHost;
         char* argv[] = {const_cast<char*>(ZENVIK_PROGRAM_INSTANCE), const_cast<char*>(base.c_str()),
@@ -106,6 +107,17 @@ public:
         return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // An instance that ends without being asked: its exit code, or nothing
+    // while it still runs at the timeout.
+    std::optional<int> endsByItself(std::chrono::milliseconds timeout = kWait) {
+        int status = 0;
+        if (!waitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) return std::nullopt;
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string errors() const { return fileText(errors_); }
+
     void kill() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -115,6 +127,7 @@ public:
 
 private:
     std::filesystem::path output_;
+    std::filesystem::path errors_;
     pid_t pid_ = 0;
     int input_ = -1;
 };
@@ -267,6 +280,59 @@ TEST_F(RestartE2e, EachRunDeliversItsOrder) {
     RecordDatabase db;
     EXPECT_EQ(CardStore(db, dir.base(), kProduct).soldCount(), 2u);
     EXPECT_EQ(CardStore(db, dir.base(), kProduct).stockCount(), 0u);
+}
+
+std::size_t starts(const TempDir& dir) {
+    const std::string log = fileText(dir.path() / "log" / "zenvik.log");
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find(" started in ", at)) != std::string::npos; ++at) ++count;
+    return count;
+}
+
+// The seller starts the program again while it runs, its window minimised:
+// the running window comes back, and the second start ends at once, before
+// it writes anything; the first goes on delivering.
+TEST_F(RestartE2e, ASecondStartBringsTheRunningWindowForward) {
+    start("first");
+    instance->command("minimize");
+    instance->command("state");
+    ASSERT_TRUE(waitFor([&] { return instance->told("minimized") == 1; }));
+
+    ProgramInstance second(dir, shop.host(), "second");
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.endsByItself(), std::optional<int>(0)) << second.errors();
+    EXPECT_EQ(second.told("shown"), 0u);
+    EXPECT_EQ(starts(dir), 1u);
+
+    instance->command("state");
+    EXPECT_TRUE(waitFor([&] { return instance->told("normal") == 1; }));
+    const std::size_t before = shop.requests().size();
+    instance->command("deliver");
+    EXPECT_TRUE(waitFor([&] { return !polls(before).empty(); }));
+    EXPECT_TRUE(instance->quit());
+
+    // Once the first has ended, a start is a start again.
+    start("third");
+    EXPECT_EQ(starts(dir), 2u);
+    EXPECT_TRUE(instance->quit());
+}
+
+// A program holds the directory but does not answer the call: the second
+// start says so and starts nothing. (This test holds the lock itself.)
+TEST_F(RestartE2e, ASecondStartThatCannotReachTheRunningProgramSaysSo) {
+    const InstanceLock held(dir.path() / "zenvik.lock");
+    ASSERT_EQ(held.outcome(), InstanceLock::Outcome::Taken);
+
+    ProgramInstance second(dir, shop.host(), "second");
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(waitFor([&] { return second.errors().find("本程序已经在这个目录中运行") != std::string::npos; }))
+        << second.errors();
+    // Its message box waits for the seller; meanwhile it has started nothing.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(second.told("shown"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "log"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "browser"));
+    EXPECT_TRUE(shop.requests().empty());
 }
 
 // A shop that reads the poll and never answers: "退出" in the tray menu
