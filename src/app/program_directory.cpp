@@ -34,13 +34,16 @@ Text unusableDirectoryMessage(const QString& directory) {
 std::optional<Text> programBaseDirectory(const QString& directory, Dialogs& dialogs) {
     std::optional<Text> narrow = toNarrow(directory);
     if (!narrow) {
-        const Text message = unusableDirectoryMessage(directory);
-        std::fprintf(stderr, "%s\n", text::toUtf8(message).value_or("").c_str());
-        std::fflush(stderr);
-        dialogs.inform(message);
+        tellStartStopped(unusableDirectoryMessage(directory), dialogs);
         return std::nullopt;
     }
     return *narrow + "/";
+}
+
+void tellStartStopped(const Text& message, Dialogs& dialogs) {
+    std::fprintf(stderr, "%s\n", text::toUtf8(message).value_or("").c_str());
+    std::fflush(stderr);
+    dialogs.inform(message);
 }
 
 } // namespace zenvik

@@ -20,4 +20,9 @@ namespace zenvik {
 // message also goes to the standard error output first.
 std::optional<Text> programBaseDirectory(const QString& directory, Dialogs& dialogs);
 
+// What a start that stops before the program has a log tells the seller: on
+// the standard error output first, for a start from a terminal, then in a
+// message box.
+void tellStartStopped(const Text& message, Dialogs& dialogs);
+
 } // namespace zenvik

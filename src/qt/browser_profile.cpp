@@ -3,7 +3,6 @@
 #include "platform/private_files.h"
 #include "qt/qt_text.h"
 
-#include <QFile>
 #include <QWebEngineProfile>
 
 namespace zenvik {
@@ -24,7 +23,7 @@ std::unique_ptr<QWebEngineProfile> createBrowserProfile(const Text& baseDirector
 }
 
 std::filesystem::path cookieMirrorFile(const Text& baseDirectory) {
-    return QFile::encodeName(toQString(baseDirectory + "browser/cookies.txt")).toStdString();
+    return toFileSystemPath(baseDirectory + "browser/cookies.txt");
 }
 
 } // namespace zenvik

@@ -1,5 +1,7 @@
 #include "qt/qt_text.h"
 
+#include <QFile>
+
 namespace zenvik {
 
 QString toQString(const Text& narrow) {
@@ -21,6 +23,10 @@ Text toNarrowLossy(const QString& shown) {
         out += text::fromUtf8(QString(c).toStdString()).value_or("?");
     }
     return out;
+}
+
+std::filesystem::path toFileSystemPath(const Text& narrow) {
+    return QFile::encodeName(toQString(narrow)).toStdString();
 }
 
 } // namespace zenvik

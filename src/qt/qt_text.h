@@ -4,6 +4,7 @@
 #include "text/narrow_text.h"
 
 #include <QString>
+#include <filesystem>
 #include <optional>
 
 namespace zenvik {
@@ -11,5 +12,7 @@ namespace zenvik {
 QString toQString(const Text& narrow);                   // undecodable bytes become U+FFFD
 std::optional<Text> toNarrow(const QString& shown);      // empty when code page 936 cannot hold it
 Text toNarrowLossy(const QString& shown);                // such characters become "?"
+// A narrow path as the file system names it.
+std::filesystem::path toFileSystemPath(const Text& narrow);
 
 } // namespace zenvik

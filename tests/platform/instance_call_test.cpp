@@ -29,40 +29,36 @@ bool callWhileListening(const QString& path) {
     return call.get();
 }
 
-TEST(InstanceCall, ReachesTheListenerOnce) {
-    TempDir dir;
-    const QString path = QString::fromStdString((dir.path() / "call.sock").string());
-    InstanceCallListener listener(path);
-    ASSERT_TRUE(listener.listening());
-    QSignalSpy called(&listener, &InstanceCallListener::called);
-
-    EXPECT_TRUE(callWhileListening(path));
-    EXPECT_EQ(called.count(), 1);
+// A program killed with SIGKILL leaves its socket file, with nobody behind
+// it.
+void leaveKilledProgramsSocket(const fs::path& file) {
+    const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(left, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(left);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_FALSE(callRunningInstance(QString::fromStdString(file.string()), 0));
 }
 
-// A program killed with SIGKILL leaves its socket file, with nobody behind
-// it: the next program listens there all the same.
-TEST(InstanceCall, TheNextListenerTakesOverAKilledProgramsSocket) {
-    TempDir dir;
-    const fs::path file = dir.path() / "call.sock";
-    {
-        const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(left, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
-        ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ::close(left);
-    }
-    ASSERT_TRUE(fs::exists(file));
-    const QString path = QString::fromStdString(file.string());
-    EXPECT_FALSE(callRunningInstance(path, 0));
+// Whether the path is free or holds a killed program's socket, the next
+// listener listens there and is reached once.
+TEST(InstanceCall, ReachesTheListenerOnce) {
+    for (const bool leftBehind : {false, true}) {
+        SCOPED_TRACE(leftBehind ? "a killed program's socket left behind" : "a free path");
+        TempDir dir;
+        const fs::path file = dir.path() / "call.sock";
+        if (leftBehind) leaveKilledProgramsSocket(file);
+        const QString path = QString::fromStdString(file.string());
+        InstanceCallListener listener(path);
+        ASSERT_TRUE(listener.listening());
+        QSignalSpy called(&listener, &InstanceCallListener::called);
 
-    InstanceCallListener listener(path);
-    ASSERT_TRUE(listener.listening());
-    QSignalSpy called(&listener, &InstanceCallListener::called);
-    EXPECT_TRUE(callWhileListening(path));
-    EXPECT_EQ(called.count(), 1);
+        EXPECT_TRUE(callWhileListening(path));
+        EXPECT_EQ(called.count(), 1);
+    }
 }
 
 // Nobody listens, or the listener's program hangs (here: this thread's event
