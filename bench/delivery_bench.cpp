@@ -28,7 +28,7 @@ const Text kHost = "wuliu.example.com";
 const Text& largePage() {
     static const Text page = [] {
         const Text filler = text::narrow("<tr><td class=\"item\">宝贝名称：点卡充值</td><td>￥10.00</td></tr>\r\n");
-        Text order = test::FakeShop::orderListPage({{"1001", text::narrow("Q币10元"), "nick", "5001"}}, kHost);
+        Text order = test::shopPage({{"1001", text::narrow("Q币10元"), "nick", "5001"}}, kHost);
         Text built;
         while (built.size() + order.size() < (2u << 20)) built += filler;
         return built + order;

@@ -30,6 +30,7 @@ struct LedgerOf100000 {
         db.openStore(anyStore);
         ledger.open(ledgerPath(dir.base()), {});
         std::vector<Text> listed;
+        std::vector<Text> gone;
         db.inTransactionWith(ledgerPath(dir.base()), [&](sqlite3* raw, const std::string& schema) {
             for (int k = 0; k < kEntries; ++k) {
                 char order[32];
@@ -45,11 +46,11 @@ struct LedgerOf100000 {
                 if (!ledger.reserve(entry, at, &id)(raw, schema)) return false;
                 if (k % 50 == 0) continue;  // stays reserved
                 if (!ledger.report(id, at + 5)(raw, schema)) return false;
-                if (k % 1000 == 1) listed.push_back(entry.orderNumber);
+                (k % 1000 == 1 ? listed : gone).push_back(entry.orderNumber);
             }
             return true;
         }, [] { return true; });
-        ledger.confirm(listed, kStart + kEntries * 60);  // the rest left the list
+        ledger.confirm(listed, gone, kStart + kEntries * 60);  // the rest left the list
     }
 
     test::TempDir dir;

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto* value : {&fields.orderNumber, &fields.productTitle, &fields.buyerNick, &fields.consignId}) {
         checkTrimmed(*value);
         check(value->size() <= zenvik::kMaxOrderValueBytes);
-        check(page.outcome == zenvik::PollOutcome::OrdersWaiting || value->empty());
+        check(page.outcome == zenvik::PollOutcome::OrdersWaiting || page.outcome == zenvik::PollOutcome::LeftToSeller ||
+              value->empty());
     }
     check(page.pageText.size() <= size);
 

@@ -16,8 +16,6 @@ namespace {
 constexpr std::int32_t kConsignPeriod = 500;
 constexpr std::int32_t kBufferPeriod = 2000;
 
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
 Text deliveryRequestUrl(const Text& serverAddress, const LedgerEntry& entry) {
     return "http://" + serverAddress + "?name=" + percentEncode(entry.buyer) +
            "&ddh=" + percentEncode(entry.orderNumber) + "&card=" + percentEncode(entry.card.number) +
@@ -30,20 +28,31 @@ const char* outcomeName(PollOutcome outcome) {
     case PollOutcome::NoOrders: return "no orders";
     case PollOutcome::SignedOut: return "signed out";
     case PollOutcome::PageChanged: return "page changed";
+    case PollOutcome::LeftToSeller: return "left to the seller";
     case PollOutcome::Network: return "network";
     }
     return "?";
 }
 
-TradeStatus statusOf(PollOutcome outcome) {
-    switch (outcome) {
+TradeStatus statusOf(const OrderListPage& page) {
+    switch (page.outcome) {
     case PollOutcome::OrdersWaiting: return TradeStatus::Handling;
     case PollOutcome::NoOrders: return TradeStatus::NoTrade;
     case PollOutcome::SignedOut: return TradeStatus::SignedOut;
     case PollOutcome::PageChanged: return TradeStatus::PageChanged;
+    case PollOutcome::LeftToSeller:
+        return page.sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems
+                                                               : TradeStatus::NoConsignLink;
     case PollOutcome::Network: return TradeStatus::NetworkDown;
     }
     return TradeStatus::NoTrade;
+}
+
+// Only a list whose first order is sound, and whose every order number can
+// be read, can tell that an order has left it.
+bool tellsDepartures(const OrderListPage& page) {
+    return (page.outcome == PollOutcome::OrdersWaiting || page.outcome == PollOutcome::LeftToSeller) &&
+           page.listComplete;
 }
 
 // "order 610001 (product, buyer)" for the log; never a password.
@@ -63,7 +72,8 @@ Text orderListUrl(const ProgramSettings& settings) {
 DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger,
                            HttpClient& http, DeliveryView& view, DeliveryTimers timers)
     : settings_(settings), db_(db), ledger_(ledger), http_(http), view_(view), timers_(timers),
-      notifications_([this](const TrayNotice& notice) { view_.notify(notice); }) {
+      notifications_([this](const TrayNotice& notice) { view_.notify(notice); }),
+      clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); }) {
     timers_.monitor.setHandler([this] { pollOrderList(); });
     timers_.consign.setHandler([this] { consignTick(); });
     timers_.buffer.setHandler([this] { bufferTick(); });
@@ -82,6 +92,7 @@ void DeliveryLoop::pollOrderList() {
 
     OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
     noteOutcome(page);
+    noteOddity(page);
     notifications_.polled(page.outcome);
     confirmListed(page);
     snapshot_.pageText = std::move(page.pageText);
@@ -89,8 +100,9 @@ void DeliveryLoop::pollOrderList() {
     snapshot_.productTitle = page.first.productTitle;
     snapshot_.buyerNick = page.first.buyerNick;
     snapshot_.consignId = page.first.consignId;
+    if (page.outcome == PollOutcome::LeftToSeller) notifications_.leftToSeller(page.first.orderNumber, page.sellerReason);
     if (page.outcome != PollOutcome::OrdersWaiting) {
-        view_.showTradeStatus(statusOf(page.outcome));
+        view_.showTradeStatus(statusOf(page));
         return;
     }
     const TradeStatus status = serveFirstOrder();
@@ -111,11 +123,21 @@ void DeliveryLoop::noteOutcome(const OrderListPage& page) {
     }
 }
 
-// Only a whole order list can tell that an order has left it.
+// Odd is not wrong: an odd value is delivered, and told in the log once.
+void DeliveryLoop::noteOddity(const OrderListPage& page) {
+    if (page.oddity.empty() || page.first.orderNumber == lastOddOrder_) return;
+    lastOddOrder_ = page.first.orderNumber;
+    log::warning("poll: the first order " + log::shown(page.first.orderNumber) + " looks odd: " + page.oddity);
+}
+
 void DeliveryLoop::confirmListed(const OrderListPage& page) {
-    const bool wholeList = page.outcome == PollOutcome::OrdersWaiting || page.outcome == PollOutcome::NoOrders;
-    if (!wholeList || !page.listComplete || !ledgerOpen()) return;
-    const auto changed = ledger_.confirm(page.listedOrders, now());
+    if (!tellsDepartures(page) || !ledgerOpen()) return;
+    std::vector<Text> followed;
+    for (const LedgerEntry& entry : ledger_.openEntries()) {
+        if (entry.state == LedgerState::Reported || !entry.leftList) followed.push_back(entry.orderNumber);
+    }
+    const std::vector<Text> gone = departures_.gone(page.listedOrders, followed, now());
+    const auto changed = ledger_.confirm(page.listedOrders, gone, now());
     if (!changed) {
         log::error("ledger: confirming the listed orders failed: " + ledger_.lastError());
         return;
@@ -152,7 +174,6 @@ TradeStatus DeliveryLoop::serveFirstOrder() {
         order.buyer = snapshot_.buyerNick;
     }
     order.consignId = snapshot_.consignId;
-    if (order.consignId.empty()) return TradeStatus::NoConsignLink;
     return deliver(std::move(order));
 }
 

@@ -5,6 +5,7 @@
 // road is kept in the delivery ledger, so that each order gets exactly one
 // card, also across failed requests and restarts.
 
+#include "delivery/list_departures.h"
 #include "delivery/notifications.h"
 #include "delivery/order_page.h"
 #include "platform/http_client.h"
@@ -14,6 +15,8 @@
 #include "store/record_database.h"
 #include "text/narrow_text.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace zenvik {
@@ -35,6 +38,7 @@ enum class TradeStatus {
     PageChanged,           // the order list cannot be read any more
     NetworkDown,           // the shop cannot be reached
     NoConsignLink,         // the first order has no consign link: the seller handles it
+    SeveralItems,          // the first order holds several items: the seller handles it
     ServerAddressInvalid,  // the server address cannot carry a request: nothing sent
     LedgerUnavailable,     // the ledger cannot be opened or written: nothing sent
     StoresUnavailable,     // the product's stores cannot be reached: nothing sent
@@ -87,8 +91,13 @@ public:
 
     const OrderSnapshot& snapshot() const { return snapshot_; }
 
+    // The clock of the ledger's times and of an order's leaving the list,
+    // in seconds since the epoch; the local clock unless a test sets one.
+    void setClock(std::function<std::int64_t()> secondsNow) { clock_ = std::move(secondsNow); }
+
 private:
     void noteOutcome(const OrderListPage& page);
+    void noteOddity(const OrderListPage& page);
     void confirmListed(const OrderListPage& page);
     TradeStatus serveFirstOrder();
     TradeStatus consignAgain(const LedgerEntry& entry);
@@ -96,6 +105,7 @@ private:
     void startConsignCycle();
     bool ledgerOpen();
     void tell(DeliveryNotice notice);
+    std::int64_t now() const { return clock_(); }
 
     const ProgramSettings& settings_;
     RecordDatabase& db_;
@@ -105,6 +115,9 @@ private:
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
     std::optional<PollOutcome> lastOutcome_;
+    Text lastOddOrder_;  // the last first order whose odd values were logged
+    ListDepartures departures_;
+    std::function<std::int64_t()> clock_;
     NotificationPolicy notifications_;
     bool telling_ = false;  // one of this loop's message boxes is open
 };

@@ -17,7 +17,9 @@ void NotificationPolicy::polled(PollOutcome outcome) {
     if (networkFailures_ >= kNetworkPollsBeforeNotice) start(networkDown_, {Kind::NetworkDown, {}, {}, 0});
     // Only a readable order list shows that the seller is signed in and the
     // page is understood again; a network failure in between says neither.
-    const bool readable = outcome == PollOutcome::OrdersWaiting || outcome == PollOutcome::NoOrders;
+    const bool readable = outcome == PollOutcome::OrdersWaiting || outcome == PollOutcome::NoOrders ||
+                          outcome == PollOutcome::LeftToSeller;
+    if (outcome == PollOutcome::OrdersWaiting || outcome == PollOutcome::NoOrders) leftToSeller_.reset();
     if (readable || outcome == PollOutcome::PageChanged) signedOut_ = false;
     if (readable || outcome == PollOutcome::SignedOut) pageChanged_ = false;
     if (outcome == PollOutcome::SignedOut) start(signedOut_, {Kind::SignedOut, {}, {}, 0});
@@ -44,6 +46,12 @@ void NotificationPolicy::delivered(const Text& product, const Text& buyer, std::
 
 void NotificationPolicy::soldOut(const Text& product) {
     if (soldOut_.insert(product).second && show_) show_({TrayNotice::Kind::SoldOut, product, {}, 0});
+}
+
+void NotificationPolicy::leftToSeller(const Text& orderNumber, SellerReason reason) {
+    if (leftToSeller_ == orderNumber) return;
+    leftToSeller_ = orderNumber;
+    if (show_) show_({TrayNotice::Kind::LeftToSeller, {}, {}, 0, orderNumber, reason});
 }
 
 } // namespace zenvik

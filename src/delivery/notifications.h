@@ -23,12 +23,15 @@ struct TrayNotice {
         ServerUnreachable,  // the delivery server gave no answer
         StockLow,           // a delivery left the product kLowStock cards or fewer
         SoldOut,            // the product has no card for an order that waits
+        LeftToSeller,       // the first order can only be served by the seller
         Delivered,          // a card went to an order
     };
     Kind kind = Kind::Delivered;
     Text product;  // StockLow, SoldOut, Delivered
     Text buyer;    // Delivered
     std::size_t stockLeft = 0;  // StockLow
+    Text order;                 // LeftToSeller: the order number
+    SellerReason reason = SellerReason::None;  // LeftToSeller
 };
 
 class NotificationPolicy {
@@ -47,6 +50,9 @@ public:
     // nothing when it cannot be read.
     void delivered(const Text& product, const Text& buyer, std::optional<std::size_t> stockLeft);
     void soldOut(const Text& product);
+    // The first order is left to the seller: told once for each such order
+    // while it stays first.
+    void leftToSeller(const Text& orderNumber, SellerReason reason);
 
 private:
     void start(bool& active, const TrayNotice& notice);
@@ -59,6 +65,7 @@ private:
     bool serverUnreachable_ = false;
     std::set<Text> lowStock_;
     std::set<Text> soldOut_;
+    std::optional<Text> leftToSeller_;  // the order last told of
 };
 
 } // namespace zenvik

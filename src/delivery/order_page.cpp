@@ -1,6 +1,7 @@
 #include "delivery/order_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace zenvik {
@@ -34,18 +35,17 @@ const Markers& buyerNickMarkers() {
     return markers;
 }
 
-Text consignLinkPrefix(const Text& shopHost) { return "http://" + shopHost + "/user/consign.htm?order_id="; }
-
-const Text& consignIdEnd() {
+Markers consignMarkers(const Text& shopHost) {
     static const Text end = text::narrow("\">发货</a>");
-    return end;
+    return {"http://" + shopHost + "/user/consign.htm?order_id=", end};
 }
 
-// The order list's own frame: the form around the orders, which posts back
-// to the list's address. A sign-in page or an error page has none.
-const Text& orderListFrame() {
-    static const Text frame = "action=\"/user/order_list_new.htm\"";
-    return frame;
+// What a value may never hold: a start marker of any row, or the
+// order-number end marker. Such a value was cut across the markers of
+// another value, so it is not what it claims to be.
+std::array<std::string_view, 5> foreignMarkers(const Markers& consign) {
+    return {orderNumberMarkers().start, orderNumberMarkers().end, productTitleMarkers().start,
+            buyerNickMarkers().start, consign.start};
 }
 
 // A sign-in page asks for a password.
@@ -62,58 +62,101 @@ Text extractTrimmed(std::string_view page, const Markers& markers) {
     return text::trimSpaces(extractBetween(page, markers.start, markers.end));
 }
 
-// The blocks of the page's orders, in page order: each from an order-number
+// How often the marker occurs in the text, counting whole characters only.
+int occurrences(std::string_view text, std::string_view marker) {
+    int count = 0;
+    for (long at = text::find(text, marker); at > 0; at = text::find(text, marker, at + static_cast<long>(marker.size()))) {
+        ++count;
+    }
+    return count;
+}
+
+// The parts of the page's orders, in page order: each from an order-number
 // marker to the next one, the last to the end of the page.
-std::vector<std::string_view> orderBlocks(std::string_view page) {
+std::vector<std::string_view> orderParts(std::string_view page) {
     const Text& marker = orderNumberMarkers().start;
-    std::vector<std::string_view> blocks;
+    std::vector<std::string_view> parts;
     long at = text::find(page, marker);
     while (at > 0) {
         const long next = text::find(page, marker, at + static_cast<long>(marker.size()));
         const std::size_t begin = static_cast<std::size_t>(at - 1);
         const std::size_t end = next > 0 ? static_cast<std::size_t>(next - 1) : page.size();
-        blocks.push_back(page.substr(begin, end - begin));
+        parts.push_back(page.substr(begin, end - begin));
         at = next;
     }
-    return blocks;
+    return parts;
 }
 
-bool isOrderId(std::string_view value) {
-    return !value.empty() && value.size() <= kMaxOrderIdDigits &&
+// A value that holds another value's marker, or is longer than anything
+// the stores and the delivery request are meant to carry.
+bool isRefused(std::string_view value, const Markers& consign) {
+    if (value.size() > kMaxOrderValueBytes) return true;
+    const auto markers = foreignMarkers(consign);
+    return std::any_of(markers.begin(), markers.end(),
+                       [&](std::string_view marker) { return text::find(value, marker) > 0; });
+}
+
+bool isDigits(std::string_view value) {
+    return !value.empty() && value.size() <= 32 &&
            std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
-// A value that holds markup or a line break, or is longer than any order's,
-// was cut with markers that no longer fit the page.
-bool isPlainValue(std::string_view value) {
-    return value.size() <= kMaxOrderValueBytes && value.find_first_of("<>\r\n") == std::string_view::npos;
+bool holdsMarkup(std::string_view value) { return value.find_first_of("<>\r\n") != std::string_view::npos; }
+
+// What looks odd about a sound order's values; odd is not wrong, so it is
+// only told in the log.
+std::string oddityOf(const OrderFields& fields) {
+    std::string odd;
+    const auto note = [&](bool odds, const char* words) {
+        if (odds) odd += (odd.empty() ? "" : "; ") + std::string(words);
+    };
+    note(!isDigits(fields.orderNumber), "the order number is not 1 to 32 digits");
+    note(!fields.consignId.empty() && !isDigits(fields.consignId), "the consign id is not 1 to 32 digits");
+    note(holdsMarkup(fields.orderNumber) || holdsMarkup(fields.productTitle) || holdsMarkup(fields.buyerNick),
+         "a value holds \"<\", \">\" or a line break");
+    return odd;
 }
 
-Text orderNumberOf(std::string_view block) { return extractTrimmed(block, orderNumberMarkers()); }
+Text orderNumberOf(std::string_view part) { return extractTrimmed(part, orderNumberMarkers()); }
 
-enum class BlockReading { Sound, Unreadable };
+// The first order from its own part: the outcome of the poll, with the
+// values and the reason filled in.
+PollOutcome readFirstOrder(std::string_view part, const Text& shopHost, OrderListPage& page) {
+    const Markers consign = consignMarkers(shopHost);
+    OrderFields& fields = page.first;
+    fields.orderNumber = orderNumberOf(part);
+    fields.productTitle = extractTrimmed(part, productTitleMarkers());
+    fields.buyerNick = extractTrimmed(part, buyerNickMarkers());
+    fields.consignId = extractTrimmed(part, consign);
 
-// The first order's four values from its own block.
-BlockReading readFirstOrder(std::string_view block, const Text& shopHost, OrderFields& fields, std::string& reason) {
-    fields.orderNumber = orderNumberOf(block);
-    fields.productTitle = extractTrimmed(block, productTitleMarkers());
-    fields.buyerNick = extractTrimmed(block, buyerNickMarkers());
-    const Text prefix = consignLinkPrefix(shopHost);
-    const bool hasConsignLink = text::find(block, prefix) > 0;
-    if (hasConsignLink) fields.consignId = text::trimSpaces(extractBetween(block, prefix, consignIdEnd()));
-
-    if (!isOrderId(fields.orderNumber)) {
-        reason = "the first order's number cannot be read";
-    } else if (fields.productTitle.empty() || !isPlainValue(fields.productTitle)) {
-        reason = "the first order's title cannot be read";
-    } else if (fields.buyerNick.empty() || !isPlainValue(fields.buyerNick)) {
-        reason = "the first order's buyer cannot be read";
-    } else if (hasConsignLink && !isOrderId(fields.consignId)) {
-        reason = "the first order's consign link cannot be read";
-    } else {
-        return BlockReading::Sound;
+    const auto unreadable = [&](const char* why) {
+        page.reason = why;
+        page.first = {};
+        return PollOutcome::PageChanged;
+    };
+    if (fields.orderNumber.empty()) return unreadable("the first order's number cannot be cut");
+    if (fields.productTitle.empty()) return unreadable("the first order's title cannot be cut");
+    if (fields.buyerNick.empty()) return unreadable("the first order's buyer cannot be cut");
+    // Two buyers in one part are two orders run together: the second one's
+    // number marker is lost, and its values would mix with the first's.
+    if (occurrences(part, buyerNickMarkers().start) > 1) return unreadable("the first order's part holds two buyers");
+    for (const Text* value : {&fields.orderNumber, &fields.productTitle, &fields.buyerNick, &fields.consignId}) {
+        if (isRefused(*value, consign)) {
+            return unreadable("a value of the first order holds another value's marker or is too long");
+        }
     }
-    return BlockReading::Unreadable;
+    page.oddity = oddityOf(fields);
+    if (occurrences(part, productTitleMarkers().start) > 1) {
+        page.sellerReason = SellerReason::SeveralItems;
+        page.reason = "the first order holds several items";
+        return PollOutcome::LeftToSeller;
+    }
+    if (fields.consignId.empty()) {
+        page.sellerReason = SellerReason::NoConsignLink;
+        page.reason = "the first order has no consign link of its own";
+        return PollOutcome::LeftToSeller;
+    }
+    return PollOutcome::OrdersWaiting;
 }
 
 // "wuliu.taobao.com" from "http://wuliu.taobao.com/user/…", in lower case,
@@ -135,18 +178,29 @@ std::string hostOf(std::string_view url) {
     return host;
 }
 
-// Every order number the body lists; false when one of them cannot be read.
-bool listOrders(std::string_view body, std::vector<Text>& numbers) {
+bool holdsAnyStartMarker(std::string_view page, const Text& shopHost) {
+    for (std::string_view marker : {std::string_view(orderNumberMarkers().start),
+                                    std::string_view(productTitleMarkers().start),
+                                    std::string_view(buyerNickMarkers().start)}) {
+        if (text::find(page, marker) > 0) return true;
+    }
+    return text::find(page, consignMarkers(shopHost).start) > 0;
+}
+
+// Every order number the body lists; complete when there is at least one
+// and each of them can be read.
+bool listOrders(std::string_view body, const Text& shopHost, std::vector<Text>& numbers) {
+    const Markers consign = consignMarkers(shopHost);
     bool complete = true;
-    for (std::string_view block : orderBlocks(body)) {
-        Text number = orderNumberOf(block);
-        if (isOrderId(number)) {
-            numbers.push_back(std::move(number));
-        } else {
+    for (std::string_view part : orderParts(body)) {
+        Text number = orderNumberOf(part);
+        if (number.empty() || isRefused(number, consign)) {
             complete = false;
+        } else {
+            numbers.push_back(std::move(number));
         }
     }
-    return complete;
+    return complete && !numbers.empty();
 }
 
 } // namespace
@@ -168,41 +222,52 @@ OrderListPage readOrderList(const HttpResult& result, const Text& shopHost) {
     }
     const std::string& body = result->body;
     page.pageText = text::upToFirstZero(body);
-    if (result->status >= 500) {
-        page.reason = "the shop answered with status " + std::to_string(result->status);
+    const std::string status = "status " + std::to_string(result->status);
+    // The page is read whatever its status; only an error page that lists
+    // no order is the shop failing.
+    const bool listsOrders = text::find(body, orderNumberMarkers().start) > 0;
+    if (result->status >= 500 && !listsOrders) {
+        page.reason = "the shop answered with " + status;
         return page;
     }
+    // A page from another host is never read for orders: it could make the
+    // program send real cards for orders that do not exist.
     if (hostOf(result->effectiveUrl) != hostOf(shopHost)) {
         page.outcome = PollOutcome::SignedOut;
         page.reason = "the shop sent the request on to " + hostOf(result->effectiveUrl);
         return page;
     }
-    if (text::find(page.pageText, orderListFrame()) < 0) {
-        const bool signIn = isSignInPage(page.pageText);
-        page.outcome = signIn ? PollOutcome::SignedOut : PollOutcome::PageChanged;
-        page.reason = signIn ? "the shop sent a sign-in page"
-                             : "no order list in the page (status " + std::to_string(result->status) + ")";
+    if (!listsOrders && isSignInPage(page.pageText)) {
+        page.outcome = PollOutcome::SignedOut;
+        page.reason = "the shop sent a sign-in page (" + status + ")";
         return page;
     }
-    const std::vector<std::string_view> blocks = orderBlocks(page.pageText);
-    // A zero byte ends the page text; orders after it are still orders.
-    const bool cut = page.pageText.size() < body.size();
-    if (blocks.empty() && !(cut && text::find(body, orderNumberMarkers().start) > 0)) {
-        page.outcome = PollOutcome::NoOrders;
-        page.listComplete = true;
+    if (!holdsAnyStartMarker(page.pageText, shopHost)) {
+        // A zero byte ends the page text, but orders behind it are still orders.
+        page.outcome = listsOrders ? PollOutcome::PageChanged : PollOutcome::NoOrders;
+        if (listsOrders) page.reason = "a zero byte cuts the page before its first order";
         return page;
     }
-    if (blocks.empty() || readFirstOrder(blocks.front(), shopHost, page.first, page.reason) != BlockReading::Sound) {
-        if (blocks.empty()) page.reason = "a zero byte cuts the page before its first order";
+    const std::vector<std::string_view> parts = orderParts(page.pageText);
+    const long firstOrder = text::find(page.pageText, orderNumberMarkers().start);
+    const long firstBuyer = text::find(page.pageText, buyerNickMarkers().start);
+    if (parts.empty()) {
         page.outcome = PollOutcome::PageChanged;
-        page.first = {};
+        page.reason = "order markers without any order number (" + status + ")";
         return page;
     }
-    page.outcome = PollOutcome::OrdersWaiting;
-    page.listComplete = listOrders(body, page.listedOrders);
+    // A buyer before the first order number is an order whose number marker
+    // is lost; the order after it is not the first one listed.
+    if (firstBuyer > 0 && firstBuyer < firstOrder) {
+        page.outcome = PollOutcome::PageChanged;
+        page.reason = "a buyer stands before the first order number";
+        return page;
+    }
+    page.outcome = readFirstOrder(parts.front(), shopHost, page);
+    if (page.outcome != PollOutcome::PageChanged) page.listComplete = listOrders(body, shopHost, page.listedOrders);
     return page;
 }
 
-Text consignUrl(const Text& shopHost, const Text& consignId) { return consignLinkPrefix(shopHost) + consignId; }
+Text consignUrl(const Text& shopHost, const Text& consignId) { return consignMarkers(shopHost).start + consignId; }
 
 } // namespace zenvik

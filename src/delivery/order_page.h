@@ -1,9 +1,9 @@
 #pragma once
 // Reading the shop's order-list page: what a poll found, and the first
-// order's values. The page is matched by literal HTML fragments in code
-// page 936; each order's block runs from its order-number marker to the
-// next order's, and the first order's four values are cut from its own
-// block only.
+// order's values. Of the page only its four pairs of markers are known, in
+// code page 936; whatever surrounds them is the shop's own affair. Each
+// order's part of the page runs from its order-number marker to the next
+// one, and the first order's four values are cut from its own part only.
 
 #include "platform/http_client.h"
 #include "text/narrow_text.h"
@@ -25,40 +25,51 @@ struct OrderFields {
     Text orderNumber;
     Text productTitle;
     Text buyerNick;
-    Text consignId;  // empty when the order's block has no consign link
+    Text consignId;  // empty when the order's part has no consign link
 };
 
 // What one poll of the order list found; exactly one of these.
 enum class PollOutcome {
-    OrdersWaiting,  // the first order's values are all there and sound
-    NoOrders,       // the order list itself, without an order
+    OrdersWaiting,  // the first order's values are all there and none is refused
+    NoOrders,       // none of the markers in the page: an empty list, or a page that says nothing
     SignedOut,      // the shop sent a sign-in page, or sent the request to another host
-    PageChanged,    // the order list's orders cannot be read: the shop changed its page
-    Network,        // no HTTP response, or a server error (status 500 or above)
+    PageChanged,    // a marker is there, but the first order cannot be read soundly
+    LeftToSeller,   // the first order is sound, but only the seller can serve it
+    Network,        // no HTTP response, or a server error without any order
+};
+
+// Why the first order is left to the seller.
+enum class SellerReason {
+    None,
+    NoConsignLink,  // its part has no consign link of its own
+    SeveralItems,   // it holds more than one item: one card would leave the others undelivered
 };
 
 struct OrderListPage {
     PollOutcome outcome = PollOutcome::Network;
+    SellerReason sellerReason = SellerReason::None;  // with LeftToSeller
     Text pageText;      // the body up to, not including, its first zero byte
-    OrderFields first;  // with OrdersWaiting: the first order
-    // With OrdersWaiting and NoOrders: the order number of every order the
-    // page lists. listComplete is false when some order's number could not
-    // be read, so that no one concludes an order has left the list.
+    OrderFields first;  // with OrdersWaiting and LeftToSeller: the first order
+    // The order number of every order the page lists, read from the whole
+    // body. listComplete is true only when the page lists at least one order
+    // and every order's number could be read: only then can the page tell
+    // that an order has left the list.
     std::vector<Text> listedOrders;
     bool listComplete = false;
     std::string reason;  // a few words on why, for the log
+    std::string oddity;  // what looks odd about the first order's values, for the log
 };
 
 // Judges a poll's result. shopHost is the logistics host as the order-list
 // address names it ("wuliu.taobao.com", or with ":port").
 OrderListPage readOrderList(const HttpResult& result, const Text& shopHost);
 
-// The order's consign page: "http://" + host + "/user/consign.htm?order_id=" + id.
+// The order's consign page: "http://" + host + "/user/consign.htm?order_id=" + id,
+// the id exactly as the page gives it.
 Text consignUrl(const Text& shopHost, const Text& consignId);
 
-// The longest value the page may give; longer means the markers are off.
-constexpr std::size_t kMaxOrderValueBytes = 256;
-// Order numbers and consign ids are 1 to this many ASCII digits.
-constexpr std::size_t kMaxOrderIdDigits = 32;
+// The longest value the page may give. Longer means the markers are off:
+// no store, ledger or request is meant to carry it.
+constexpr std::size_t kMaxOrderValueBytes = 1024;
 
 } // namespace zenvik

@@ -283,18 +283,28 @@ std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
     return entry(id);
 }
 
+std::vector<LedgerEntry> DeliveryLedger::openEntries() const {
+    if (!isOpen()) return {};
+    return allRows(impl_->open.get());
+}
+
 std::optional<std::vector<LedgerEntry>> DeliveryLedger::confirm(const std::vector<Text>& listedOrders,
+                                                                const std::vector<Text>& goneOrders,
                                                                 std::int64_t now) {
     if (!isOpen()) return std::nullopt;
     const std::set<Text> listed(listedOrders.begin(), listedOrders.end());
+    const std::set<Text> gone(goneOrders.begin(), goneOrders.end());
     std::vector<LedgerEntry> changed;
-    for (LedgerEntry entry : allRows(impl_->open.get())) {
+    for (LedgerEntry entry : openEntries()) {
         const bool isListed = listed.contains(entry.orderNumber);
-        if (entry.state == LedgerState::Reported && !isListed) {
+        const bool isGone = !isListed && gone.contains(entry.orderNumber);
+        if (entry.state == LedgerState::Reported && isGone) {
             entry.state = LedgerState::Consigned;
             entry.consignedAt = now;
-        } else if (entry.state == LedgerState::Reserved && entry.leftList == isListed) {
-            entry.leftList = !isListed;
+        } else if (entry.state == LedgerState::Reserved && !entry.leftList && isGone) {
+            entry.leftList = true;
+        } else if (entry.state == LedgerState::Reserved && entry.leftList && isListed) {
+            entry.leftList = false;
         } else {
             continue;
         }

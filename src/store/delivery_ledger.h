@@ -88,10 +88,14 @@ public:
     // listed; marks it unconfirmed once it reaches kUnconfirmedAfterCycles.
     // The entry as it is afterwards.
     std::optional<LedgerEntry> countConsignCycle(std::int64_t id);
-    // With the whole list of the orders the shop lists: reported orders that
-    // left it are consigned; reserved ones that left it wait for the seller,
-    // and stop waiting when they are listed again. The entries it changed.
-    std::optional<std::vector<LedgerEntry>> confirm(const std::vector<Text>& listedOrders, std::int64_t now);
+    // Reserved and reported entries, oldest first.
+    std::vector<LedgerEntry> openEntries() const;
+    // With the orders a readable list names and those that have left it for
+    // good: reported orders that left are consigned; reserved ones that left
+    // wait for the seller, and stop waiting when they are listed again. The
+    // entries it changed.
+    std::optional<std::vector<LedgerEntry>> confirm(const std::vector<Text>& listedOrders,
+                                                    const std::vector<Text>& goneOrders, std::int64_t now);
 
 private:
     struct Impl;

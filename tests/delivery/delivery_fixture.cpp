@@ -3,6 +3,7 @@
 #include "store/store_paths.h"
 #include "store_records.h"
 
+#include <ctime>
 #include <filesystem>
 
 namespace zenvik::test {
@@ -20,8 +21,11 @@ DeliveryFixture::DeliveryFixture() {
 }
 
 std::unique_ptr<DeliveryLoop> DeliveryFixture::makeLoop() {
-    return std::make_unique<DeliveryLoop>(settings, *db, *ledger, http, view,
-                                          DeliveryTimers{*monitor, *consign, *buffer});
+    auto made = std::make_unique<DeliveryLoop>(settings, *db, *ledger, http, view,
+                                               DeliveryTimers{*monitor, *consign, *buffer});
+    // The loop's seconds move with the manual clock, from the moment the test began.
+    made->setClock([this] { return startedAt + clock.now() / 1000; });
+    return made;
 }
 
 void DeliveryFixture::restart() {

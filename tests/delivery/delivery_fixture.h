@@ -4,10 +4,12 @@
 
 #include "delivery/delivery_loop.h"
 #include "manual_clock.h"
+#include "shop_page.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,38 +19,16 @@
 
 namespace zenvik::test {
 
-// The shop's markers, byte for byte in code page 936.
-inline const std::string kNumberStart = "<span class=\"order-number\">\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5\xA3\xBA";
-inline const std::string kNumberEnd = "</span>\r\n    \t\t\t\t\t\t            \t\t\t\t<span class=\"order-date\">";
-inline const std::string kTitleStart = "<a target=\"_blank\" title=\"\xC3\xFB\xB3\xC6\xA3\xBA";
-inline const std::string kTitleEnd = " \xA1\xEC\xCA\xFD\xC1\xBF\xA3\xBA";
-inline const std::string kNickStart = "<span class=\"ww ww:token\" ww:params=\"nick=";
-inline const std::string kNickEnd = "&amp;tnick=";
 inline const std::string kShopHost = "wuliu.example.com";
-inline const std::string kConsignStart = "http://" + kShopHost + "/user/consign.htm?order_id=";
-inline const std::string kConsignEnd = "\">\xB7\xA2\xBB\xF5</a>";
+inline const std::string kConsignStart = consignStart(kShopHost);
 
-struct PageOrder {
-    std::string number;
-    std::string title;
-    std::string nick;
-    std::string consignId;
-};
+using PageOrder = ShopOrder;
 
-// One order block as the shop writes it.
-inline std::string orderBlock(const PageOrder& order) {
-    return "<div>" + kNumberStart + order.number + kNumberEnd + "2014-03-16</span>\r\n" + kTitleStart +
-           order.title + kTitleEnd + "1\">x</a>\r\n" + kNickStart + order.nick + kNickEnd + order.nick +
-           "\"></span>\r\n<a href=\"" + kConsignStart + order.consignId + kConsignEnd + "\r\n</div>\r\n";
-}
-
-// The order list's own frame, which a sign-in or error page lacks.
-inline const std::string kListFrame = "<form id=\"orders\" action=\"/user/order_list_new.htm\">";
+// One order's markup as the shop writes it.
+inline std::string orderBlock(const PageOrder& order) { return orderMarkup(order, kShopHost, "\r\n"); }
 
 inline std::string orderPage(const std::vector<PageOrder>& orders) {
-    std::string page = "<html><body>\r\n" + kListFrame + "\r\n";
-    for (const auto& order : orders) page += orderBlock(order);
-    return page + "</form></body></html>";
+    return shopPage(orders, kShopHost, PageShape::Form);
 }
 
 class ScriptedHttp : public HttpClient {
@@ -127,6 +107,7 @@ protected:
     Text discard(const Text& product) const;
 
     TempDir dir;
+    const std::int64_t startedAt = static_cast<std::int64_t>(std::time(nullptr));
     ProgramSettings settings;
     std::unique_ptr<RecordDatabase> db = std::make_unique<RecordDatabase>();
     std::unique_ptr<DeliveryLedger> ledger = std::make_unique<DeliveryLedger>();

@@ -34,8 +34,10 @@ TEST_F(PollOrderList, EachOutcomeHasItsStatusAndTheNextPollClearsIt) {
                           Case{"sign-in page", HttpResponse{200, "<input type=\"password\">"}, TradeStatus::SignedOut},
                           Case{"sent elsewhere", HttpResponse{200, orderPage({}), "https://login.example/"},
                                TradeStatus::SignedOut},
-                          Case{"page changed", HttpResponse{200, "<html>new look</html>"}, TradeStatus::PageChanged},
-                          Case{"no orders", HttpResponse{200, orderPage({})}, TradeStatus::NoTrade}}) {
+                          Case{"page changed", HttpResponse{200, orderPage({{"1", "", "", ""}})},
+                               TradeStatus::PageChanged},
+                          Case{"no orders", HttpResponse{200, orderPage({})}, TradeStatus::NoTrade},
+                          Case{"empty body", HttpResponse{200, ""}, TradeStatus::NoTrade}}) {
         SCOPED_TRACE(c.name);
         http.orderList = c.answer;
         loop->pollOrderList();
@@ -49,7 +51,7 @@ TEST_F(PollOrderList, EachOutcomeHasItsStatusAndTheNextPollClearsIt) {
 
 TEST_F(PollOrderList, KeepsThePageUpToItsFirstZeroByte) {
     std::string page = orderPage({{"1", "t", "n", "9"}, {"9", "t", "n", "9"}});
-    const std::size_t second = page.find(kNumberStart, page.find(kNumberStart) + 1) - 5;  // before "<div>"
+    const std::size_t second = page.find(kNumberStart, page.find(kNumberStart) + 1);
     http.orderList = HttpResponse{200, page.substr(0, second) + std::string("\0", 1) + page.substr(second)};
     loop->pollOrderList();
     EXPECT_EQ(loop->snapshot().pageText, page.substr(0, second));
@@ -133,7 +135,7 @@ protected:
         monitor->setPeriod(10000);
     }
 
-    std::optional<LedgerEntry> entryOf(const PageOrder& order) const { return ledger->entryFor(order.number); }
+    std::optional<LedgerEntry> entryOf(const PageOrder& order) const { return ledger->entryFor(order.orderNumber); }
 
     // kOrder, whose card went out unanswered, leaves the top of the list
     // (the seller consigned it by hand) while kNext is served; then it is
@@ -171,7 +173,7 @@ TEST_F(DeliverCard, MovesTheOldestCardAndStartsTheConsignCycle) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->state, LedgerState::Reported);
     EXPECT_EQ(entry->card, (Card{"c1", "p1", "import"}));
-    EXPECT_EQ(entry->buyer, kOrder.nick);
+    EXPECT_EQ(entry->buyer, kOrder.buyerNick);
     EXPECT_EQ(entry->consignId, "6001");
     EXPECT_EQ(entry->attempts, 1);
 
@@ -372,60 +374,137 @@ TEST_F(DeliverCard, AnOrderNeverGetsASecondCard) {
     EXPECT_TRUE(records(stock(kProduct)).empty());
 }
 
-TEST_F(DeliverCard, AFirstOrderWithoutItsOwnConsignLinkIsLeftToTheSeller) {
+TEST_F(DeliverCard, AFirstOrderThatOnlyTheSellerCanServeGetsNothing) {
+    struct Case {
+        const char* name;
+        std::string page;
+        Text order;
+        TradeStatus status;
+        SellerReason reason;
+    };
+    const PageOrder withoutLink{"2101", kProduct, kOrder.buyerNick, ""};
+    const PageOrder twoItems{"2102", kProduct, kOrder.buyerNick, "6102"};
+    const Case cases[] = {
+        {"no consign link of its own", shopPage({withoutLink, kNext}, kShopHost), "2101", TradeStatus::NoConsignLink,
+         SellerReason::NoConsignLink},
+        {"two items",
+         orderMarkup(twoItems, kShopHost) + kTitleStart + kProduct + kTitleEnd + orderMarkup(kNext, kShopHost), "2102",
+         TradeStatus::SeveralItems, SellerReason::SeveralItems},
+    };
     addCards(kProduct, {{"c1", "p1"}});
-    std::string first = orderBlock(kOrder);
-    first.erase(first.find("<a href"));
-    http.orderList = HttpResponse{200, "<html>" + kListFrame + first + orderBlock(kNext) + "</form></html>"};
-    loop->pollOrderList();
-    EXPECT_EQ(view.tradeStatus, TradeStatus::NoConsignLink);
-    EXPECT_TRUE(deliveryRequests().empty());
-    EXPECT_TRUE(view.consignPages.empty());
-    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
-    EXPECT_FALSE(entryOf(kOrder));
-    EXPECT_FALSE(entryOf(kNext));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.trayNotices.clear();
+        http.orderList = HttpResponse{200, c.page};
+        // Told once in the tray, however often it is polled.
+        for (int poll = 0; poll < 3; ++poll) loop->pollOrderList();
+        EXPECT_EQ(view.tradeStatus, c.status);
+        ASSERT_EQ(view.trayNotices.size(), 1u);
+        EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::LeftToSeller);
+        EXPECT_EQ(view.trayNotices[0].order, c.order);
+        EXPECT_EQ(view.trayNotices[0].reason, c.reason);
+        EXPECT_TRUE(deliveryRequests().empty());
+        EXPECT_TRUE(view.consignPages.empty());
+        EXPECT_TRUE(view.notices.empty());
+        EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+        EXPECT_FALSE(ledger->entryFor(c.order));
+        EXPECT_FALSE(entryOf(kNext));
+        EXPECT_EQ(consign->period(), 0);
+    }
 }
 
-TEST_F(DeliverCard, TheLedgerFollowsEachOrderUntilItLeavesTheList) {
+TEST_F(DeliverCard, AnOddValueIsDeliveredAndItsConsignIdPressedAsThePageGivesIt) {
+    addCards(kProduct, {{"c1", "p1"}});
+    const PageOrder odd{"A2001\t", kProduct, "a>b", "88010&amp;src=list"};
+    http.orderList = HttpResponse{200, shopPage({odd}, kShopHost)};
+    loop->pollOrderList();
+    EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
+    EXPECT_EQ(view.consignPages,
+              std::vector<Text>{"http://" + kShopHost + "/user/consign.htm?order_id=88010&amp;src=list"});
+    EXPECT_EQ(entryOf(odd)->state, LedgerState::Reported);
+}
+
+class LeavingTheList : public DeliverCard {
+protected:
+    // A poll after the clock moved on, with no timer of the loop running.
+    void pollAfter(std::int64_t ms) {
+        for (Timer* timer : {monitor.get(), consign.get(), buffer.get()}) timer->setPeriod(0);
+        clock.advance(ms);
+        loop->pollOrderList();
+    }
+};
+
+TEST_F(LeavingTheList, AnOrderStillListedIsConsignedAgainAndCalledUnconfirmed) {
     addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
     listOrders({kOrder, kNext});
     loop->pollOrderList();
     ASSERT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
-
-    // A page that cannot be read says nothing about which orders left.
-    for (const HttpResponse& unreadable : {HttpResponse{200, "<html>sign in <input type=password></html>"},
-                                           HttpResponse{200, "<html>changed</html>"}, HttpResponse{503, ""}}) {
-        http.orderList = unreadable;
-        loop->pollOrderList();
-        EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
-    }
     // Listed again, still: the consign cycle runs again, no card goes out.
     // After three cycles the order is called unconfirmed, and cycles go on.
     for (int poll = 1; poll <= 3; ++poll) {
         SCOPED_TRACE(poll);
-        monitor->setPeriod(10000);
-        listOrders({kOrder, kNext});
-        loop->pollOrderList();
+        pollAfter(12500);
         EXPECT_EQ(consign->period(), 500);
         EXPECT_EQ(view.tradeStatus, poll < 3 ? TradeStatus::Handling : TradeStatus::Unconfirmed);
     }
     EXPECT_TRUE(entryOf(kOrder)->unconfirmed);
     EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
+}
 
-    // Gone from the list: consigned.
-    monitor->setPeriod(10000);
+// An order is gone only after three readable lists in a row miss it, the
+// first and the third at least 30 s apart. Pages that list no order (an
+// empty list, an error page, a sign-in page) prove nothing and do not
+// break the row.
+TEST_F(LeavingTheList, OnlyThreeListsOfOrdersOverHalfAMinuteTellThatAnOrderLeft) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    listOrders({kOrder});
+    loop->pollOrderList();
+    ASSERT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
+    const PageOrder unknown{"2999", "not ours", "nick", ""};  // left to the seller: still a readable list
+
+    const auto state = [&] { return entryOf(kOrder)->state; };
+    for (const std::string& provesNothing :
+         {std::string(), std::string("<html>changed</html>"), std::string("<input type=password>")}) {
+        http.orderList = HttpResponse{200, provesNothing};
+        for (int poll = 0; poll < 3; ++poll) pollAfter(20000);
+        EXPECT_EQ(state(), LedgerState::Reported);
+    }
+    listOrders({unknown});
+    pollAfter(10000);
+    pollAfter(10000);
+    http.orderList = HttpResponse{503, "<html>busy</html>"};  // neither counts nor breaks the row
+    pollAfter(5000);
+    listOrders({unknown});
+    pollAfter(5000);  // the third list, 15 s after the first
+    EXPECT_EQ(state(), LedgerState::Reported);
+    pollAfter(15000);  // 30 s after the first
+    EXPECT_EQ(state(), LedgerState::Consigned);
+    EXPECT_GT(entryOf(kOrder)->consignedAt, 0);
+    EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
+    EXPECT_EQ(view.consignPages.size(), 1u);
+
+    // Listed once in between: the row starts again.
     http.deliveryFailure = HttpFailure::NoAnswer;
     listOrders({kNext});
-    loop->pollOrderList();
-    EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Consigned);
-    EXPECT_GT(entryOf(kOrder)->consignedAt, 0);
-    // The next order's card got no answer; then its order left the list
-    // (the seller consigned it by hand): it waits for the seller's word.
+    pollAfter(1000);
     ASSERT_EQ(entryOf(kNext)->state, LedgerState::Reserved);
-    listOrders({});
-    loop->pollOrderList();
+    listOrders({unknown});
+    pollAfter(20000);
+    pollAfter(20000);
+    listOrders({unknown, kNext});
+    pollAfter(1000);
+    listOrders({unknown});
+    pollAfter(20000);
+    pollAfter(20000);
+    EXPECT_FALSE(entryOf(kNext)->needsDecision());
+    // A reserved card whose order left waits for the seller's word; nothing
+    // is sent or pressed for it.
+    const std::size_t requests = http.requests.size();
+    const std::size_t pages = view.consignPages.size();
+    pollAfter(20000);
     EXPECT_TRUE(entryOf(kNext)->needsDecision());
-    EXPECT_EQ(view.tradeStatus, TradeStatus::NoTrade);
+    EXPECT_EQ(http.requests.size(), requests + 1);  // the poll only
+    EXPECT_EQ(view.consignPages.size(), pages);
 }
 
 TEST_F(DeliverCard, OrdersOfTheOlderRecordOfDeliveredOrdersGetNoSecondCard) {
@@ -435,7 +514,7 @@ TEST_F(DeliverCard, OrdersOfTheOlderRecordOfDeliveredOrdersGetNoSecondCard) {
         const Text former = deliveredStorePath(settings.baseDirectory);
         ASSERT_TRUE(earlier.createStore(former, {FieldSpec{"order"}, FieldSpec{"time"}}));
         ASSERT_TRUE(earlier.openStore(former));
-        ASSERT_TRUE(earlier.addRecord({kOrder.number, "t"}));
+        ASSERT_TRUE(earlier.addRecord({kOrder.orderNumber, "t"}));
     }
     restart();
     listOrders({kOrder});
@@ -519,7 +598,7 @@ TEST_F(DeliverCard, TheTrayHearsOfEachDeliveryOfLowStockAndOfASoldOutProduct) {
     ASSERT_EQ(view.trayNotices.size(), 2u);
     EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::Delivered);
     EXPECT_EQ(view.trayNotices[0].product, kProduct);
-    EXPECT_EQ(view.trayNotices[0].buyer, kOrder.nick);
+    EXPECT_EQ(view.trayNotices[0].buyer, kOrder.buyerNick);
     EXPECT_EQ(view.trayNotices[1].kind, TrayNotice::Kind::StockLow);
     EXPECT_EQ(view.trayNotices[1].stockLeft, 1u);
 

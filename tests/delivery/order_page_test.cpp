@@ -52,22 +52,8 @@ TEST(ExtractBetweenCharacters, SecondByteNeverStartsAMarker) {
 
 const PageOrder kFirst{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"};
 const PageOrder kSecond{"1002", "second", "nick2", "5002"};
+const OrderFields kFirstFields{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"};
 const std::string kListAddress = "http://" + kShopHost + "/user/order_list_new.htm?spm=x";
-
-std::string withoutConsignLink(std::string block) {
-    return block.erase(block.find("<a href"));
-}
-
-// A shop page whose order number is indented differently.
-std::string reindented(std::string page) {
-    const auto at = page.find(kNumberEnd);
-    return page.replace(at, kNumberEnd.size(), "</span>\r\n  <span class=\"order-date\">");
-}
-
-// The list's frame around the given markup.
-std::string framed(const std::string& inside) {
-    return "<html><body>\r\n" + kListFrame + "\r\n" + inside + "</form></body></html>";
-}
 
 HttpResult answered(long status, const std::string& body, const std::string& endedAt = kListAddress) {
     HttpResult result;
@@ -82,132 +68,219 @@ HttpResult unanswered() {
     return result;
 }
 
+// Orders in the markers-only shape, with markup of a test's own between them.
+std::string page(const std::vector<std::string>& pieces) {
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    return joined;
+}
+
+std::string markup(const PageOrder& order) { return orderMarkup(order, kShopHost); }
+
+// Every order, in every shape the shop's page may take, reads as its markers say.
+class PageShapes : public ::testing::TestWithParam<PageShape> {};
+
+TEST_P(PageShapes, TheFirstOrderIsReadAndEveryOrderListed) {
+    const OrderListPage read = readOrderList(answered(200, shopPage({kFirst, kSecond}, kShopHost, GetParam())), kShopHost);
+    EXPECT_EQ(read.outcome, PollOutcome::OrdersWaiting) << read.reason;
+    EXPECT_EQ(read.first.orderNumber, kFirstFields.orderNumber);
+    EXPECT_EQ(read.first.productTitle, kFirstFields.productTitle);
+    EXPECT_EQ(read.first.buyerNick, kFirstFields.buyerNick);
+    EXPECT_EQ(read.first.consignId, kFirstFields.consignId);
+    EXPECT_EQ(read.listedOrders, (std::vector<Text>{"1001", "1002"}));
+    EXPECT_TRUE(read.listComplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PageShapes, ::testing::ValuesIn(kPageShapes),
+                         [](const auto& test) { return std::string(shapeName(test.param)); });
+
 struct PollCase {
     const char* name;
     HttpResult result;
     PollOutcome outcome;
     OrderFields first;
+    SellerReason sellerReason = SellerReason::None;
 };
 
 class ReadOrderList : public ::testing::TestWithParam<PollCase> {};
 
-TEST_P(ReadOrderList, JudgesThePageAndCutsTheFirstOrderFromItsBlock) {
+TEST_P(ReadOrderList, JudgesThePageAndCutsTheFirstOrderFromItsPart) {
     const auto& c = GetParam();
-    const OrderListPage page = readOrderList(c.result, kShopHost);
-    EXPECT_EQ(page.outcome, c.outcome) << page.reason;
-    EXPECT_EQ(page.first.orderNumber, c.first.orderNumber);
-    EXPECT_EQ(page.first.productTitle, c.first.productTitle);
-    EXPECT_EQ(page.first.buyerNick, c.first.buyerNick);
-    EXPECT_EQ(page.first.consignId, c.first.consignId);
+    const OrderListPage read = readOrderList(c.result, kShopHost);
+    EXPECT_EQ(read.outcome, c.outcome) << read.reason;
+    EXPECT_EQ(read.first.orderNumber, c.first.orderNumber);
+    EXPECT_EQ(read.first.productTitle, c.first.productTitle);
+    EXPECT_EQ(read.first.buyerNick, c.first.buyerNick);
+    EXPECT_EQ(read.first.consignId, c.first.consignId);
+    EXPECT_EQ(read.sellerReason, c.sellerReason);
     if (c.outcome != PollOutcome::OrdersWaiting && c.outcome != PollOutcome::NoOrders) {
-        EXPECT_FALSE(page.reason.empty());
+        EXPECT_FALSE(read.reason.empty());
     }
 }
 
-const OrderFields kFirstFields{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", "5001"};
-const std::string kLongTitle(kMaxOrderValueBytes + 1, 'x');
 // A sign-in page of the shop's own host, as a session that ran out gets it.
 const std::string kSignInPage =
     "<html><body><form action=\"/login\"><input name=\"u\"><INPUT TYPE=\"password\" name=\"p\"></form></body></html>";
+const std::string kFourMiB(4u << 20, 'x');
+const std::string kLongest(kMaxOrderValueBytes, 'x');
 
+// Pages that deliver: the markers give a sound first order, whatever else
+// the page holds and whatever its status.
 INSTANTIATE_TEST_SUITE_P(
-    Pages, ReadOrderList,
+    Delivering, ReadOrderList,
     ::testing::Values(
-        PollCase{"OneOrder", answered(200, orderPage({kFirst})), PollOutcome::OrdersWaiting, kFirstFields},
-        PollCase{"FirstOfTwo", answered(200, orderPage({kFirst, kSecond})), PollOutcome::OrdersWaiting, kFirstFields},
-        PollCase{"NoOrders", answered(200, orderPage({})), PollOutcome::NoOrders, {}},
-        PollCase{"ListWithAnEmptyBody", answered(200, framed("")), PollOutcome::NoOrders, {}},
-        PollCase{"SignInPageOnTheShopsHost", answered(200, kSignInPage), PollOutcome::SignedOut, {}},
-        PollCase{"RedirectedToTheSignInHost",
-                 answered(200, kSignInPage, "https://login.example.com/member/login.jhtml?redirect=x"),
-                 PollOutcome::SignedOut, {}},
-        PollCase{"RedirectedElsewhereWithAnOrderList", answered(200, orderPage({kFirst}), "http://other.example.com/"),
-                 PollOutcome::SignedOut, {}},
+        PollCase{"FirstOfFifty",
+                 answered(200, [] {
+                     std::vector<PageOrder> orders{kFirst};
+                     for (int k = 2; k <= 50; ++k) orders.push_back({std::to_string(1000 + k), "t", "n", "9"});
+                     return shopPage(orders, kShopHost, PageShape::Table);
+                 }()),
+                 PollOutcome::OrdersWaiting, kFirstFields},
+        PollCase{"NotFoundWithTheMarkers", answered(404, shopPage({kFirst}, kShopHost)), PollOutcome::OrdersWaiting,
+                 kFirstFields},
+        PollCase{"ServiceUnavailableWithTheMarkers", answered(503, shopPage({kFirst}, kShopHost)),
+                 PollOutcome::OrdersWaiting, kFirstFields},
         PollCase{"SameHostOverHttpsAndItsPort",
                  answered(200, orderPage({kFirst}), "https://WULIU.example.com:443/user/order_list_new.htm"),
                  PollOutcome::OrdersWaiting, kFirstFields},
-        PollCase{"NoResponse", unanswered(), PollOutcome::Network, {}},
-        PollCase{"ServerError", answered(502, "<html>Bad Gateway</html>"), PollOutcome::Network, {}},
-        PollCase{"ServerErrorWithAnOrderList", answered(500, orderPage({kFirst})), PollOutcome::Network, {}},
-        PollCase{"NotFound", answered(404, "<html>not here</html>"), PollOutcome::PageChanged, {}},
-        PollCase{"EmptyBody", answered(200, ""), PollOutcome::PageChanged, {}},
-        PollCase{"ListWithoutItsFrame", answered(200, "<html>" + orderBlock(kFirst) + "</html>"),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"OrderNumberIndentedOtherwise", answered(200, reindented(orderPage({kFirst}))),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"TitleMarkerChanged", answered(200, framed(orderBlock(kFirst).replace(orderBlock(kFirst).find(kTitleStart), 3, "<A "))),
-                 PollOutcome::PageChanged, {}},
-        // The values belong to the first order alone: no link of the next
-        // order's stands in for its missing one.
-        PollCase{"FirstOrderWithoutConsignLink",
-                 answered(200, framed(withoutConsignLink(orderBlock(kFirst)) + orderBlock(kSecond))),
-                 PollOutcome::OrdersWaiting, {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""}},
-        PollCase{"TitleFromTheNextOrderIsNoTitle",
-                 answered(200, framed(orderBlock(kFirst).erase(orderBlock(kFirst).find(kTitleStart), kTitleStart.size()) +
-                                      orderBlock(kSecond))),
-                 PollOutcome::PageChanged, {}},
+        // The consign id is what the markers enclose, however it looks.
+        PollCase{"ConsignLinkWithMoreAfterTheId",
+                 answered(200, shopPage({{"1001", "t", "n", "88010&amp;src=list"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting, {"1001", "t", "n", "88010&amp;src=list"}},
+        PollCase{"OrderNumberWithALetter", answered(200, shopPage({{"A1001", "t", "n", "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting, {"A1001", "t", "n", "5001"}},
+        PollCase{"OrderNumberWithATab", answered(200, shopPage({{"1001\t", "t", "n", "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting, {"1001\t", "t", "n", "5001"}},
+        PollCase{"TitleWithMarkupCharacters", answered(200, shopPage({{"1001", "A>B &amp; <C>", "n", "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting, {"1001", "A>B &amp; <C>", "n", "5001"}},
+        PollCase{"ValuesAtTheLongestLength", answered(200, shopPage({{"1001", kLongest, kLongest, "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting, {"1001", kLongest, kLongest, "5001"}},
         PollCase{"HalfAndFullWidthSpacesTrimmed",
                  answered(200, orderPage({{" 1001 ", "\xA1\xA1title \xA1\xA1", " \xA1\xA1nick", " 5001 "}})),
                  PollOutcome::OrdersWaiting, {"1001", "title", "nick", "5001"}},
         PollCase{"TabsKeptInTheTitle", answered(200, orderPage({{"1001", "\ttitle", "nick\t ", "5001"}})),
                  PollOutcome::OrdersWaiting, {"1001", "\ttitle", "nick\t", "5001"}},
-        // Values that cannot be what they claim to be.
-        PollCase{"OrderNumberWithATab", answered(200, orderPage({{"1001\t", "t", "n", "5001"}})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"OrderNumberOfLetters", answered(200, orderPage({{"A1001", "t", "n", "5001"}})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"OrderNumberOf33Digits", answered(200, orderPage({{std::string(33, '7'), "t", "n", "5001"}})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"OrderNumberOf32Digits", answered(200, orderPage({{std::string(32, '7'), "t", "n", "5001"}})),
-                 PollOutcome::OrdersWaiting, {std::string(32, '7'), "t", "n", "5001"}},
-        PollCase{"ConsignIdOfLetters", answered(200, orderPage({{"1001", "t", "n", "50x1"}})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"TitleWithMarkup", answered(200, orderPage({{"1001", "t<b>", "n", "5001"}})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"NickWithALineBreak", answered(200, orderPage({{"1001", "t", "n\r\nx", "5001"}})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"TitleOverTheLimit", answered(200, orderPage({{"1001", kLongTitle, "n", "5001"}})),
-                 PollOutcome::PageChanged, {}},
-        // The order-number marker twice: the first order's number would hold markup.
-        PollCase{"OrderNumberMarkerTwice",
-                 answered(200, framed("<div>" + kNumberStart + "<div class=\"order\">\r\n" + orderBlock(kFirst))),
-                 PollOutcome::PageChanged, {}},
-        // "\xB0h" is one character: a consign link inside it does not count.
-        PollCase{"ConsignLinkNotInsideCharacter",
-                 answered(200, framed(withoutConsignLink(orderBlock(kFirst)) + "\xB0" + kConsignStart + "9" + kConsignEnd)),
-                 PollOutcome::OrdersWaiting, {"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""}},
-        // A zero byte ends the page text; orders behind it are still there.
-        PollCase{"ZeroByteInTheFirstBuyersName",
-                 answered(200, orderPage({{"1001", "t", std::string("ni\0ck", 5), "5001"}, kSecond})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"ZeroByteBeforeTheFirstOrder",
-                 answered(200, framed(std::string("\0", 1) + orderBlock(kFirst))), PollOutcome::PageChanged, {}},
         PollCase{"ZeroByteAfterTheOrders", answered(200, orderPage({kFirst}) + std::string("\0x", 2)),
                  PollOutcome::OrdersWaiting, kFirstFields}),
     [](const auto& test) { return std::string(test.param.name); });
 
+const PageOrder kFirstWithoutLink{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""};
+const OrderFields kFirstWithoutLinkFields{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""};
+
+// Pages that deliver nothing, each with the outcome it must give.
+INSTANTIATE_TEST_SUITE_P(
+    NotDelivering, ReadOrderList,
+    ::testing::Values(
+        PollCase{"NoResponse", unanswered(), PollOutcome::Network, {}},
+        PollCase{"ServerErrorWithoutAnOrder", answered(502, "<html>Bad Gateway</html>"), PollOutcome::Network, {}},
+        PollCase{"SignInPageOnTheShopsHost", answered(200, kSignInPage), PollOutcome::SignedOut, {}},
+        PollCase{"RedirectedToTheSignInHost",
+                 answered(200, kSignInPage, "https://login.example.com/member/login.jhtml?redirect=x"),
+                 PollOutcome::SignedOut, {}},
+        // A page from another host is never read for orders.
+        PollCase{"RedirectedElsewhereWithTheMarkers",
+                 answered(200, shopPage({kFirst}, kShopHost), "http://other.example.com/"), PollOutcome::SignedOut, {}},
+        PollCase{"EmptyBody", answered(200, ""), PollOutcome::NoOrders, {}},
+        PollCase{"PageWithoutAnyMarker", answered(200, "<html>new look</html>"), PollOutcome::NoOrders, {}},
+        PollCase{"NotFoundWithoutAnyMarker", answered(404, "<html>not here</html>"), PollOutcome::NoOrders, {}},
+        PollCase{"NumberAlone", answered(200, shopPage({{"1001", "", "", ""}}, kShopHost)), PollOutcome::PageChanged, {}},
+        PollCase{"NumberWithoutTitle", answered(200, shopPage({{"1001", "", "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"NumberWithoutBuyer", answered(200, shopPage({{"1001", "t", "", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"MarkersWithoutAnyOrderNumber", answered(200, shopPage({{"", "t", "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"OrderNumberIndentedOtherwise",
+                 answered(200, page({kNumberStart, "1001</span>\r\n  <span class=\"order-date\">",
+                                     markup({"", "t", "n", "5001"})})),
+                 PollOutcome::PageChanged, {}},
+        // A start marker inside a value: the value runs across another's markers.
+        PollCase{"OrderNumberMarkerTwice", answered(200, page({kNumberStart, markup(kFirst)})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"TitleMarkerTwiceInTheTitle",
+                 answered(200, page({markup({"1001", "", "n", "5001"}), kTitleStart, kTitleStart, "t", kTitleEnd})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"ConsignLinkInsideTheBuyer",
+                 answered(200, page({markup({"1001", "t", "", ""}), kNickStart, "n", kConsignStart, "1", kNickEnd,
+                                     kConsignStart, "5001", kConsignEnd})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"FourMiBTitle", answered(200, shopPage({{"1001", kFourMiB, "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"TitleOneByteOverTheLimit",
+                 answered(200, shopPage({{"1001", kLongest + "x", "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"FourMiBConsignId", answered(200, shopPage({{"1001", "t", "n", kFourMiB}}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        // No value of the next order stands in for the first one's.
+        PollCase{"FirstWithoutConsignLinkSecondWithOne",
+                 answered(200, shopPage({kFirstWithoutLink, kSecond}, kShopHost, PageShape::NestedDivs)),
+                 PollOutcome::LeftToSeller, kFirstWithoutLinkFields, SellerReason::NoConsignLink},
+        PollCase{"TitleFromTheNextOrderIsNoTitle", answered(200, shopPage({{"1001", "", "n", "5001"}, kSecond}, kShopHost)),
+                 PollOutcome::PageChanged, {}},
+        // The second order lost its number: its buyer and link run into the
+        // first order's part, which would take the second one's link.
+        PollCase{"SecondWithoutNumberWhileFirstLacksItsLink",
+                 answered(200, page({markup(kFirstWithoutLink), markup({"", "second", "nick2", "5002"})})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"AnOrderWithoutNumberBeforeTheFirst",
+                 answered(200, page({markup({"", "t", "n", "5000"}), markup(kFirst)})), PollOutcome::PageChanged, {}},
+        PollCase{"OrderOfTwoItems",
+                 answered(200, page({markup(kFirst), kTitleStart, "another", kTitleEnd, markup(kSecond)})),
+                 PollOutcome::LeftToSeller, kFirstFields, SellerReason::SeveralItems},
+        // "\xB0h" is one character: a consign link inside it does not count.
+        PollCase{"ConsignLinkNotInsideCharacter",
+                 answered(200, page({markup(kFirstWithoutLink), "\xB0", kConsignStart, "9", kConsignEnd})),
+                 PollOutcome::LeftToSeller, kFirstWithoutLinkFields, SellerReason::NoConsignLink},
+        // A zero byte ends the page text; orders behind it are still there.
+        PollCase{"ZeroByteInTheFirstBuyersName",
+                 answered(200, orderPage({{"1001", "t", std::string("ni\0ck", 5), "5001"}, kSecond})),
+                 PollOutcome::PageChanged, {}},
+        PollCase{"ZeroByteBeforeTheFirstOrder", answered(200, std::string("<p>\0", 4) + markup(kFirst)),
+                 PollOutcome::PageChanged, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReadOrderList, OddValuesAreDeliveredAndNamedForTheLog) {
+    const OrderListPage odd = readOrderList(answered(200, shopPage({{"A1001", "A>B", "n", "50x1"}}, kShopHost)), kShopHost);
+    EXPECT_EQ(odd.outcome, PollOutcome::OrdersWaiting);
+    EXPECT_NE(odd.oddity.find("order number"), std::string::npos);
+    EXPECT_NE(odd.oddity.find("consign id"), std::string::npos);
+    EXPECT_NE(odd.oddity.find("\"<\""), std::string::npos);
+    EXPECT_TRUE(readOrderList(answered(200, shopPage({kFirst}, kShopHost)), kShopHost).oddity.empty());
+}
+
 TEST(ReadOrderList, ListsEveryOrderNumberOfTheWholeBody) {
-    const OrderListPage page = readOrderList(
+    const OrderListPage read = readOrderList(
         answered(200, orderPage({kFirst, {"1002", "t", std::string("a\0b", 3), "5002"}, {"1003", "t", "n", "5003"}})),
         kShopHost);
-    EXPECT_EQ(page.outcome, PollOutcome::OrdersWaiting);
-    EXPECT_EQ(page.listedOrders, (std::vector<Text>{"1001", "1002", "1003"}));
-    EXPECT_TRUE(page.listComplete);
-    EXPECT_EQ(page.pageText.find("1003"), std::string::npos);  // cut at the zero byte
+    EXPECT_EQ(read.outcome, PollOutcome::OrdersWaiting);
+    EXPECT_EQ(read.listedOrders, (std::vector<Text>{"1001", "1002", "1003"}));
+    EXPECT_TRUE(read.listComplete);
+    EXPECT_EQ(read.pageText.find("1003"), std::string::npos);  // cut at the zero byte
 }
 
-TEST(ReadOrderList, AListWithAnUnreadableOrderNumberIsIncomplete) {
-    const OrderListPage page = readOrderList(answered(200, orderPage({kFirst, {"10 02x", "t", "n", "5002"}})), kShopHost);
-    EXPECT_EQ(page.outcome, PollOutcome::OrdersWaiting);
-    EXPECT_EQ(page.listedOrders, std::vector<Text>{"1001"});
-    EXPECT_FALSE(page.listComplete);
-    const OrderListPage none = readOrderList(answered(200, orderPage({})), kShopHost);
-    EXPECT_TRUE(none.listedOrders.empty());
-    EXPECT_TRUE(none.listComplete);
+// Only a page that lists orders, each with a number that reads, can tell
+// that an order has left the list.
+TEST(ReadOrderList, OnlyAWholeListOfOrdersIsComplete) {
+    const std::string unreadable = page({kNumberStart, "1002</span>\r\n<span class=\"order-date\">"});
+    const OrderListPage partial = readOrderList(answered(200, page({markup(kFirst), unreadable})), kShopHost);
+    EXPECT_EQ(partial.outcome, PollOutcome::OrdersWaiting);
+    EXPECT_EQ(partial.listedOrders, std::vector<Text>{"1001"});
+    EXPECT_FALSE(partial.listComplete);
+
+    const OrderListPage leftToSeller = readOrderList(answered(200, shopPage({kFirstWithoutLink, kSecond}, kShopHost)), kShopHost);
+    EXPECT_TRUE(leftToSeller.listComplete);
+
+    for (const std::string& body : {shopPage({}, kShopHost, PageShape::Form), std::string(), kSignInPage}) {
+        const OrderListPage none = readOrderList(answered(200, body), kShopHost);
+        EXPECT_TRUE(none.listedOrders.empty());
+        EXPECT_FALSE(none.listComplete);
+    }
 }
 
-TEST(ConsignAddress, NamesTheOrdersConsignId) {
+TEST(ConsignAddress, NamesTheOrdersConsignIdAsThePageGivesIt) {
     EXPECT_EQ(consignUrl(kShopHost, "77"), "http://wuliu.example.com/user/consign.htm?order_id=77");
+    EXPECT_EQ(consignUrl(kShopHost, "88010&amp;src=list"),
+              "http://wuliu.example.com/user/consign.htm?order_id=88010&amp;src=list");
 }
 
 TEST(OrderListAddress, HasTheFiveKeysInOrder) {

@@ -259,8 +259,10 @@ TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {
     ASSERT_TRUE(db.selectStore(stockStorePath(dir.base(), product)));
     EXPECT_EQ(db.recordCount(), 1u);
     EXPECT_TRUE(view.notices.empty());
-    EXPECT_EQ(ledger.entryFor("51")->state, LedgerState::Consigned);
-    EXPECT_EQ(ledger.entryFor("52")->state, LedgerState::Consigned);
+    // The shop's list is empty now, which proves nothing about where an
+    // order went: both stay "reported" until a list of orders misses them.
+    EXPECT_EQ(ledger.entryFor("51")->state, LedgerState::Reported);
+    EXPECT_EQ(ledger.entryFor("52")->state, LedgerState::Reported);
 
     // The cookie that the shop set reached the browser: the consign pages
     // were loaded with it.

@@ -199,8 +199,8 @@ struct TrialCounts {
     int lostCards = 0;             // cards neither in stock, nor reserved in the ledger, nor sold
     int cardsHeldTwice = 0;        // cards in two of those places, or twice in one
     int consignedWithoutCard = 0;  // consigned with no card at the server before, or no reported entry
-    int unserved = 0;              // orders still listed or not confirmed consigned after the last run
-    int openEntries = 0;           // ledger entries of any order not consigned after the last run
+    int unserved = 0;              // orders not consigned, or without a reported card, after the last run
+    int openEntries = 0;           // ledger entries whose card was never reported, after the last run
     int damagedFiles = 0;          // stores or ledger failing SQLite's integrity check
     int leftovers = 0;             // a crash's temporary files or super-journals after the last run
 
@@ -226,7 +226,7 @@ std::ostream& operator<<(std::ostream& out, const TrialCounts& counts) {
     return out << "orders with two different cards " << counts.twoCards << ", cards sent to two orders "
                << counts.sharedCards << ", cards lost " << counts.lostCards << ", cards held twice "
                << counts.cardsHeldTwice << ", orders consigned without a card " << counts.consignedWithoutCard
-               << ", orders not served " << counts.unserved << ", ledger entries not consigned "
+               << ", orders not served " << counts.unserved << ", ledger entries never reported "
                << counts.openEntries << ", files failing the integrity check "
                << counts.damagedFiles << ", leftovers after the last run " << counts.leftovers;
 }
@@ -394,7 +394,9 @@ public:
         }
         for (const LedgerEntry& entry : entries) {
             if (entry.state == LedgerState::Reserved) ++places[{entry.card.number, entry.card.password}];
-            counts.openEntries += entry.state != LedgerState::Consigned;
+            // The shop's empty list proves nothing, so a consigned order may
+            // stay "reported"; only a card never reported is open.
+            counts.openEntries += entry.state == LedgerState::Reserved;
         }
         for (const auto& [product, cards] : stock_) {
             for (const Card& card : cards) {
@@ -414,14 +416,14 @@ public:
         for (const ShopOrder& order : orders_) {
             const auto consigned = consignedAt.find(order.consignId);
             const std::optional<LedgerEntry> entry = ledger.entryFor(order.orderNumber);
+            const bool reported =
+                entry && (entry->state == LedgerState::Reported || entry->state == LedgerState::Consigned);
             if (consigned != consignedAt.end()) {
                 const auto sent = firstRequest.find(order.orderNumber);
                 const bool cardFirst = sent != firstRequest.end() && sent->second < consigned->second;
-                const bool reported = entry && (entry->state == LedgerState::Reported ||
-                                                entry->state == LedgerState::Consigned);
                 counts.consignedWithoutCard += !cardFirst || !reported;
             }
-            counts.unserved += consigned == consignedAt.end() || !entry || entry->state != LedgerState::Consigned;
+            counts.unserved += consigned == consignedAt.end() || !reported;
         }
 
         std::vector<Text> files = {cataloguePath(dir_.base()), ledgerPath(dir_.base())};

@@ -122,8 +122,12 @@ protected:
                               [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); }};
 };
 
-TEST_F(SellerE2e, TwoOrdersAreDeliveredAndConsignedOneAtATime) {
-    stockCards({{"c1", "p&1=", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}});
+// The shop's page holds the orders' markers and nothing else. Three orders
+// are delivered and consigned one at a time, with a restart of the program
+// between the second and the third.
+TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
+    stockCards({{"c1", "p&1=", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}, {"c4", "p4", ""}});
+    shop.setPageShape(PageShape::MarkersOnly);
     shop.setOrders({{"51", product, text::narrow("tb买家"), "61"}, {"52", product, "b", "62"}});
     start();
     saveServerAddress();
@@ -139,7 +143,7 @@ TEST_F(SellerE2e, TwoOrdersAreDeliveredAndConsignedOneAtATime) {
 
     // Every byte of the four values is percent-encoded; the buyer's nick
     // goes as its code page 936 bytes.
-    const auto requests = delivery.requests();
+    auto requests = delivery.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/fh.php?name=%74%62%C2%F2%BC%D2&ddh=%35%31&card=%63%31&key=%70%26%31%3D");
     EXPECT_EQ(requests[1].target, "/fh.php?name=%62&ddh=%35%32&card=%63%32&key=%70%32");
@@ -150,18 +154,29 @@ TEST_F(SellerE2e, TwoOrdersAreDeliveredAndConsignedOneAtATime) {
     EXPECT_LT(*firstConsigned, requests[1].at);
     EXPECT_EQ(consignPageLoads("61"), 1u);
     EXPECT_EQ(consignPageLoads("62"), 1u);
+
+    // A restart on the same directory, then a new order.
+    start();
+    shop.addOrder({"53", product, "c", "63"});
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61", "62", "63"}); }, kWaitMs));
+    requests = delivery.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].target, "/fh.php?name=%63&ddh=%35%33&card=%63%33&key=%70%33");
+    EXPECT_EQ(consignPageLoads("63"), 1u);
     EXPECT_TRUE(dialogs.messages.empty());
 
     stop();
     const auto sold = storedCards(discardStorePath(dir.base(), product));
-    ASSERT_EQ(sold.size(), 2u);
+    ASSERT_EQ(sold.size(), 3u);
     EXPECT_EQ(sold[0].number, "c1");
     EXPECT_EQ(sold[0].password, "p&1=");
     EXPECT_EQ(sold[1].number, "c2");
+    EXPECT_EQ(sold[2].number, "c3");
     for (const StoredCard& card : sold) EXPECT_NE(card.time.find(text::narrow("日")), Text::npos) << card.time;
     const auto stock = storedCards(stockStorePath(dir.base(), product));
     ASSERT_EQ(stock.size(), 1u);
-    EXPECT_EQ(stock[0].number, "c3");
+    EXPECT_EQ(stock[0].number, "c4");
 }
 
 // The button appears only after the cycle's first presses have found
@@ -251,7 +266,8 @@ TEST_F(SellerE2e, DeliveryRunsWhileTheHistoryIsOpen) {
 
     shop.setOrders({{"51", product, "a", "61"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61"}); }, kWaitMs));
-    // Once the shop no longer lists the order, the ledger confirms it.
+    // The shop's list is empty now, which proves nothing about where the
+    // order went: it shows as delivered.
     auto* refresh = history->findChild<QPushButton*>(QStringLiteral("RefreshButton"));
     const auto shownState = [&] {
         return table->model()->rowCount() == 1
@@ -260,7 +276,7 @@ TEST_F(SellerE2e, DeliveryRunsWhileTheHistoryIsOpen) {
     };
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QTest::mouseClick(refresh, Qt::LeftButton);
-        return shownState() == QStringLiteral("已确认");
+        return shownState() == QStringLiteral("已发货");
     }, kWaitMs)) << shownState().toStdString();
     EXPECT_EQ(table->model()->index(0, HistoryModel::OrderColumn).data().toString(), QStringLiteral("51"));
     EXPECT_EQ(table->model()->index(0, HistoryModel::CardColumn).data().toString(), QStringLiteral("c1"));

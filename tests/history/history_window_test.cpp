@@ -57,7 +57,7 @@ public:
         report(e2, T0 + 220);
         for (int cycle = 0; cycle < kUnconfirmedAfterCycles; ++cycle) EXPECT_TRUE(ledger.countConsignCycle(e2));
         reserve(qqCard, "3021003", narrow("小明"), {"QQ-0003", "pw3", "t3"}, T0 + 300);
-        EXPECT_TRUE(ledger.confirm({"3021002"}, T0 + 400));
+        EXPECT_TRUE(ledger.confirm({"3021002"}, {"3021001", "3021003"}, T0 + 400));
         reserve(pointCard, "3021004", "carol", {"PK-0004", "pw4", "t4"}, T0 + 500);
         const std::int64_t e5 = reserve(pointCard, "3021005", trickyBuyer, {"PK-0005", "pw5", "t5"}, T0 + 600);
         report(e5, T0 + 650);
@@ -320,7 +320,7 @@ TEST(HistoryDecisions, AreDroppedWhenTheEntryChangedWhileAsking) {
     };
     const Case cases[] = {
         {"the order is listed again",
-         [](Shop& shop, std::int64_t) { EXPECT_TRUE(shop.ledger.confirm({"3021002", "3021003", "3021004"}, T0 + 800)); },
+         [](Shop& shop, std::int64_t) { EXPECT_TRUE(shop.ledger.confirm({"3021002", "3021003", "3021004"}, {}, T0 + 800)); },
          LedgerState::Reserved, {"QQ-SPARE"}},
         {"the delivery server got the card", [](Shop& shop, std::int64_t id) { shop.report(id, T0 + 800); },
          LedgerState::Reported, {"QQ-SPARE"}},

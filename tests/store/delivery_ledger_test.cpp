@@ -86,14 +86,18 @@ TEST_F(Ledger, OnlyAReservedEntryIsSettledByTheSeller) {
     EXPECT_EQ(ledger.entries().front().id, again);  // newest first
 }
 
-TEST_F(Ledger, AListingConfirmsReportedOrdersAndFlagsReservedOnesThatLeft) {
+TEST_F(Ledger, OrdersGoneFromTheListAreConfirmedOrWaitForTheSeller) {
     const std::int64_t reported = reserve("1001", "A");
     const std::int64_t stillListed = reserve("1002", "B");
     const std::int64_t reserved = reserve("1003", "C");
     ASSERT_TRUE(run(ledger.report(reported, 150)));
     ASSERT_TRUE(run(ledger.report(stillListed, 150)));
 
-    auto changed = ledger.confirm({"1002", "1003"}, 500);
+    // Missing from the list is not yet gone: nothing changes.
+    EXPECT_EQ(ledger.confirm({"1002"}, {}, 450)->size(), 0u);
+    EXPECT_EQ(ledger.openEntries().size(), 3u);
+
+    auto changed = ledger.confirm({"1002", "1003"}, {"1001"}, 500);
     ASSERT_TRUE(changed);
     ASSERT_EQ(changed->size(), 1u);
     EXPECT_EQ(ledger.entry(reported)->state, LedgerState::Consigned);
@@ -101,14 +105,17 @@ TEST_F(Ledger, AListingConfirmsReportedOrdersAndFlagsReservedOnesThatLeft) {
     EXPECT_EQ(ledger.entry(stillListed)->state, LedgerState::Reported);
     EXPECT_FALSE(ledger.entry(reserved)->needsDecision());
 
-    changed = ledger.confirm({"1002"}, 600);
+    // An order that is listed is never gone.
+    EXPECT_EQ(ledger.confirm({"1002"}, {"1002"}, 550)->size(), 0u);
+    changed = ledger.confirm({"1002"}, {"1003"}, 600);
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->size(), 1u);
     EXPECT_TRUE(ledger.entry(reserved)->needsDecision());
     // Listed again: it waits for the seller no more.
-    ASSERT_TRUE(ledger.confirm({"1002", "1003"}, 700));
+    ASSERT_TRUE(ledger.confirm({"1002", "1003"}, {}, 700));
     EXPECT_FALSE(ledger.entry(reserved)->needsDecision());
-    EXPECT_EQ(ledger.confirm({"1002", "1003"}, 800)->size(), 0u);
+    EXPECT_EQ(ledger.confirm({"1002", "1003"}, {}, 800)->size(), 0u);
+    EXPECT_EQ(ledger.openEntries().size(), 2u);
 }
 
 TEST_F(Ledger, AnOrderStillListedAfterThreeConsignCyclesIsUnconfirmed) {

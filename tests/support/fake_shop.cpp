@@ -8,20 +8,6 @@ namespace zenvik::test {
 
 namespace {
 
-// The shop's indentation between an order number and its date, byte for byte.
-const std::string kOrderDateIndent =
-    "\r\n" + std::string(4, ' ') + std::string(6, '\t') + std::string(12, ' ') + std::string(4, '\t');
-
-Text orderBlock(const ShopOrder& order, const Text& host) {
-    return text::narrow("<div class=\"order\">\r\n<span class=\"order-number\">订单编号：") + order.orderNumber +
-           "</span>" + kOrderDateIndent + "<span class=\"order-date\">2014-03-16 09:05:07</span>\r\n" +
-           text::narrow("<a target=\"_blank\" title=\"名称：") + order.productTitle +
-           text::narrow(" §数量：1\" href=\"http://item.example/\">") + order.productTitle + "</a>\r\n" +
-           "<span class=\"ww ww:token\" ww:params=\"nick=" + order.buyerNick + "&amp;tnick=" + order.buyerNick +
-           "\"></span>\r\n<a href=\"http://" + host + "/user/consign.htm?order_id=" + order.consignId +
-           text::narrow("\">发货</a>\r\n</div>\r\n");
-}
-
 Text consignButtonHtml(ConsignButton button) {
     switch (button) {
     case ConsignButton::Immediate:
@@ -82,7 +68,7 @@ FakeShop::FakeShop() : server_(std::make_unique<httplib::Server>()) {
         } else if (!setCookie_.empty()) {
             response.set_header("Set-Cookie", setCookie_);
         }
-        response.set_content(orderListPage(orders_, host()), kHtml);
+        response.set_content(shopPage(orders_, host(), shape_), kHtml);
     });
     server_->Get("/user/consign.htm", [this](const httplib::Request& request, httplib::Response& response) {
         record(request);
@@ -167,15 +153,9 @@ bool isPoll(const RecordedRequest& request) {
     return agent != request.headers.end() && agent->second == kPollUserAgent;
 }
 
-Text FakeShop::orderListPage(const std::vector<ShopOrder>& orders, const Text& host) {
-    // A heading that a person looking at the browser control can read; the
-    // program goes by the order blocks alone.
-    Text page = text::narrow("<html><head><meta charset=\"gbk\"><title>已卖出的宝贝</title></head><body>\r\n"
-                             "<h3>等待发货的订单</h3>\r\n"
-                             "<form id=\"J_OrderList\" method=\"get\" action=\"/user/order_list_new.htm\">\r\n");
-    if (orders.empty()) page += text::narrow("<p>没有等待发货的订单</p>\r\n");
-    for (const ShopOrder& order : orders) page += orderBlock(order, host);
-    return page + "</form>\r\n</body></html>\r\n";
+void FakeShop::setPageShape(PageShape shape) {
+    std::lock_guard lock(mutex_);
+    shape_ = shape;
 }
 
 void FakeShop::record(const httplib::Request& request) {

@@ -1,9 +1,11 @@
 #pragma once
 // A shop on 127.0.0.1 for tests, benchmarks and the demo: it serves the
-// order list of the orders awaiting shipment in code page 936 with the shop's
-// HTML fragments, and each order's consign page, whose no-logistics button
-// tells the shop that the order is consigned, so that it leaves the list.
+// order list of the orders awaiting shipment in code page 936, built from
+// the shop's markers alone in the shape a test picks, and each order's
+// consign page, whose no-logistics button tells the shop that the order is
+// consigned, so that it leaves the list.
 
+#include "shop_page.h"
 #include "text/narrow_text.h"
 
 #include <chrono>
@@ -20,14 +22,6 @@ struct Request;
 }
 
 namespace zenvik::test {
-
-// Texts in code page 936, as the shop's page writes them.
-struct ShopOrder {
-    Text orderNumber;
-    Text productTitle;
-    Text buyerNick;
-    Text consignId;
-};
 
 struct RecordedRequest {
     std::string target;   // path and query, as sent
@@ -85,8 +79,8 @@ public:
     // The order list answers only after this long (the request is recorded at once).
     void setOrderListDelay(std::chrono::milliseconds delay);
 
-    // The order-list page for these orders, as the shop renders it.
-    static Text orderListPage(const std::vector<ShopOrder>& orders, const Text& host);
+    // The shape of the order-list page; PageShape::MarkersOnly unless set.
+    void setPageShape(PageShape shape);
 
 private:
     void record(const httplib::Request& request);
@@ -104,6 +98,7 @@ private:
     std::size_t signIns_ = 0;
     std::string setCookie_;
     std::chrono::milliseconds orderListDelay_{0};
+    PageShape shape_ = PageShape::MarkersOnly;
 };
 
 } // namespace zenvik::test

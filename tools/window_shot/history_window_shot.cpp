@@ -36,6 +36,7 @@ bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, co
         {"3021887650166", "momo_cat", 0, {"QQ20140316001", "7Hk2mP9qRt", {}}, LedgerState::Reserved, false},
     };
     std::vector<Text> listed;
+    std::vector<Text> gone;
     std::int64_t at = start;
     for (const Order& order : orders) {
         CardStore stores(db, base, products[static_cast<std::size_t>(order.product)]);
@@ -47,13 +48,13 @@ bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, co
         at += 1800;
         if (stores.reserveFirstCard(ledger, entry, at) != CardStoreOutcome::Done) return false;
         if (order.state == LedgerState::Reserved) {
-            if (!order.leftList) listed.push_back(entry.orderNumber);
+            (order.leftList ? gone : listed).push_back(entry.orderNumber);
             continue;
         }
         if (stores.recordReported(ledger, entry, text::timeStampNow(), at + 2) != CardStoreOutcome::Done) return false;
-        if (order.state == LedgerState::Reported) listed.push_back(entry.orderNumber);
+        (order.state == LedgerState::Reported ? listed : gone).push_back(entry.orderNumber);
     }
-    return ledger.confirm(listed, at + 600).has_value();
+    return ledger.confirm(listed, gone, at + 600).has_value();
 }
 
 } // namespace
