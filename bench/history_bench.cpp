@@ -45,7 +45,7 @@ struct LedgerOf100000 {
                 const std::int64_t at = kStart + k * 60;
                 if (!ledger.reserve(entry, at, &id)(raw, schema)) return false;
                 if (k % 50 == 0) continue;  // stays reserved
-                if (!ledger.report(id, at + 5)(raw, schema)) return false;
+                if (!ledger.report(id, 200, at + 5)(raw, schema)) return false;
                 (k % 1000 == 1 ? listed : gone).push_back(entry.orderNumber);
             }
             return true;

@@ -14,11 +14,11 @@ public:
     explicit NullView(Text server) : server_(std::move(server)) {}
     Text serverAddressText() const override { return server_; }
     Text periodText() const override { return "1"; }
-    void showTradeStatus(TradeStatus) override {}
+    void showTradeStatus(TradeStatus, int) override {}
     void tell(DeliveryNotice) override {}
     void notify(const TrayNotice&) override {}
-    void loadConsignPage(const Text&) override {}
-    void pressConsignButton() override {}
+    void loadConsignPage(std::int64_t, const Text&) override {}
+    bool pressConsignButton(std::int64_t) override { return true; }
 
 private:
     Text server_;

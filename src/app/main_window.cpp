@@ -4,6 +4,7 @@
 #include "app/directory_paths.h"
 #include "app/server_address_file.h"
 #include "app/trade_status_text.h"
+#include "qt/consign_page.h"
 #include "log/log.h"
 #include "app/tray_icon.h"
 #include "app/window_placement.h"
@@ -123,6 +124,7 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
     // pages load into it and their button is pressed in its live document.
     consignBrowser_ = createBrowser(QStringLiteral("超文本浏览框2"), QRect(10, 507, 680, 205), *this);
     consignBrowser_->load(QUrl(QStringLiteral("about:blank")));
+    consignPage_ = new ConsignPage(*consignBrowser_, browserProfile_, windows_, pageAutomation_);
 
     initMainWindow();
 }
@@ -131,6 +133,7 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
 MainWindow::~MainWindow() {
     delete orderListBrowser_;
     delete consignBrowser_;
+    delete consignPage_;
 }
 
 void MainWindow::buildHomePage(QWidget& page) {
@@ -217,8 +220,12 @@ void MainWindow::initMainWindow() {
     // The ledger says what each listed order has had; on the first start it
     // takes over the older record of delivered orders. When it cannot be
     // opened now, each delivery tries again and says so.
-    if (!ledger_.open(ledgerPath(settings_.baseDirectory), deliveredStorePath(settings_.baseDirectory)))
-        log::error("the ledger cannot be opened: " + ledger_.lastError());
+    const Text ledgerFile = ledgerPath(settings_.baseDirectory);
+    if (!ledger_.open(ledgerFile, deliveredStorePath(settings_.baseDirectory))) {
+        log::error("the ledger " + log::shown(ledgerFile) + " cannot be opened: " +
+                   (ledger_.tooNew() ? std::string("a newer version of the program wrote it") : ledger_.lastError()));
+        if (ledger_.tooNew()) dialogs_.inform(toNarrowLossy(ledgerTooNewText(toQString(ledgerFile))));
+    }
 }
 
 void MainWindow::fillProductList() {
@@ -336,7 +343,9 @@ Text MainWindow::serverAddressText() const { return toNarrowLossy(serverAddressE
 
 Text MainWindow::periodText() const { return toNarrowLossy(periodEdit_->text()); }
 
-void MainWindow::showTradeStatus(TradeStatus status) { tradeStatusLabel_->setText(tradeStatusCaption(status)); }
+void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {
+    tradeStatusLabel_->setText(tradeStatusCaption(status, httpStatus));
+}
 
 void MainWindow::notify(const TrayNotice& notice) {
     const TrayNoticeText shown = trayNoticeText(notice);
@@ -347,15 +356,9 @@ void MainWindow::tell(DeliveryNotice notice) {
     dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice)));
 }
 
-void MainWindow::loadConsignPage(const Text& url) { consignBrowser_->load(QUrl(toQString(url))); }
+void MainWindow::loadConsignPage(std::int64_t entryId, const Text& url) { consignPage_->load(entryId, url); }
 
-void MainWindow::pressConsignButton() {
-    static const Text noLogistics = text::narrow("logis:noLogis");
-    // Attached afresh on every press: the held document is that of the page
-    // shown at this moment, which may still be loading.
-    pageAutomation_.attach(windows_.handleOf(consignBrowser_));
-    pageAutomation_.clickButton(noLogistics);
-}
+bool MainWindow::pressConsignButton(std::int64_t entryId) { return consignPage_->press(entryId); }
 
 // Closing ends the program: nothing is asked, the tray icon goes and no
 // timer ticks any more. A tool window does not count as the application's

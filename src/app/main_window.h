@@ -32,6 +32,7 @@ namespace zenvik {
 namespace page {
 class PageAutomation;
 }
+class ConsignPage;
 class HistoryWindow;
 class IntegerEdit;
 class QtWindowSystem;
@@ -77,11 +78,11 @@ public:
     // DeliveryView
     Text serverAddressText() const override;
     Text periodText() const override;
-    void showTradeStatus(TradeStatus status) override;
+    void showTradeStatus(TradeStatus status, int httpStatus) override;
     void tell(DeliveryNotice notice) override;
     void notify(const TrayNotice& notice) override;
-    void loadConsignPage(const Text& url) override;
-    void pressConsignButton() override;
+    void loadConsignPage(std::int64_t entryId, const Text& url) override;
+    bool pressConsignButton(std::int64_t entryId) override;
 
     Timer& monitorTimer() { return *monitorTimer_; }
     Timer& consignTimer() { return *consignTimer_; }
@@ -125,6 +126,7 @@ private:
     QMenu* productListMenu_ = nullptr;
     QPushButton* cardWindowButton_ = nullptr;
     QWebEngineView* consignBrowser_ = nullptr;
+    ConsignPage* consignPage_ = nullptr;  // ConsignBrowser's page, one ledger entry's at a time
     TrayIcon* tray_ = nullptr;
 
     std::unique_ptr<Timer> monitorTimer_;

@@ -6,7 +6,7 @@ namespace zenvik {
 
 // Each caption says what happened and, where the seller has to act, what to
 // do; TradeStatusLabel shows two short lines.
-QString tradeStatusCaption(TradeStatus status) {
+QString tradeStatusCaption(TradeStatus status, int httpStatus) {
     switch (status) {
     case TradeStatus::NoTrade: return QStringLiteral("当前没有交易");
     case TradeStatus::Handling: return QStringLiteral("有一笔交易正在处理");
@@ -21,9 +21,18 @@ QString tradeStatusCaption(TradeStatus status) {
     case TradeStatus::ServerNotReached: return QStringLiteral("发货服务器无法连接，卡密未发出");
     case TradeStatus::ServerMaybeReached: return QStringLiteral("发货服务器无回应，将以同一张卡密重试");
     case TradeStatus::SentButNotRecorded: return QStringLiteral("卡密已发出，但无法记入已售卡密库");
+    case TradeStatus::ServerRefused:
+        return QStringLiteral("发货服务器拒绝了请求（HTTP %1），请检查服务器地址").arg(httpStatus);
+    case TradeStatus::OrderMismatch: return QStringLiteral("订单编号重复，买家或发货链接不符，请手动处理");
+    case TradeStatus::LedgerTooNew: return QStringLiteral("发货记录ledger.db来自更新版本的程序，卡密未发出");
     case TradeStatus::Unconfirmed: return QStringLiteral("订单多次发货仍未确认，请到淘宝检查");
     }
     return {};
+}
+
+QString ledgerTooNewText(const QString& path) {
+    return QStringLiteral("发货记录文件“%1”是更新版本的本程序写入的，这个版本不能使用它，因此不会自动发货。"
+                          "请使用更新的版本，或者退出本程序。").arg(path);
 }
 
 QString deliveryNoticeText(DeliveryNotice notice) {
@@ -47,6 +56,9 @@ TrayNoticeText trayNoticeText(const TrayNotice& notice) {
     case TrayNotice::Kind::ServerUnreachable:
         return {QStringLiteral("发货服务器无法连接"),
                 QStringLiteral("卡密未能送达发货服务器，程序会以同一张卡密重试，请检查发货服务器。")};
+    case TrayNotice::Kind::ServerRefused:
+        return {QStringLiteral("发货服务器拒绝了请求"),
+                QStringLiteral("发货服务器回答HTTP %1，卡密留给该订单并会重试，请检查服务器地址。").arg(notice.httpStatus)};
     case TrayNotice::Kind::StockLow:
         return {QStringLiteral("卡密不足"),
                 QStringLiteral("“%1”只剩%2张卡密，请及时加卡。").arg(product).arg(notice.stockLeft)};

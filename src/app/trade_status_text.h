@@ -8,7 +8,10 @@
 
 namespace zenvik {
 
-QString tradeStatusCaption(TradeStatus status);
+// httpStatus: the delivery server's answer, named by ServerRefused.
+QString tradeStatusCaption(TradeStatus status, int httpStatus);
+// Said at start when the ledger file was written by a newer version.
+QString ledgerTooNewText(const QString& path);
 QString deliveryNoticeText(DeliveryNotice notice);
 
 // A tray notice: its title and its line.

@@ -102,13 +102,17 @@ void DeliveryLoop::pollOrderList() {
     snapshot_.consignId = page.first.consignId;
     if (page.outcome == PollOutcome::LeftToSeller) notifications_.leftToSeller(page.first.orderNumber, page.sellerReason);
     if (page.outcome != PollOutcome::OrdersWaiting) {
-        view_.showTradeStatus(statusOf(page));
+        showStatus(statusOf(page));
         return;
     }
     const TradeStatus status = serveFirstOrder();
     // A message box already told the seller what to do with an order that
     // is not theirs to deliver; the caption stays what it was.
-    if (status != TradeStatus::NoTrade) view_.showTradeStatus(status);
+    if (status != TradeStatus::NoTrade) showStatus(status);
+}
+
+void DeliveryLoop::showStatus(TradeStatus status) {
+    view_.showTradeStatus(status, status == TradeStatus::ServerRefused ? refusedWith_ : 0);
 }
 
 void DeliveryLoop::noteOutcome(const OrderListPage& page) {
@@ -155,39 +159,56 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
 }
 
 TradeStatus DeliveryLoop::serveFirstOrder() {
-    if (!ledgerOpen()) return TradeStatus::LedgerUnavailable;
-    LedgerEntry order;
+    if (!ledgerOpen()) return ledger_.tooNew() ? TradeStatus::LedgerTooNew : TradeStatus::LedgerUnavailable;
     if (std::optional<LedgerEntry> held = ledger_.entryFor(snapshot_.orderNumber)) {
+        // An entry taken over from the older record of delivered orders
+        // has no consign id: it takes its order's, once.
+        if (held->consignId.empty()) {
+            if (!ledger_.takeConsignId(held->id, snapshot_.consignId)) {
+                log::error("ledger: recording the consign id of " + orderText(*held) + " failed: " + ledger_.lastError());
+                return TradeStatus::LedgerUnavailable;
+            }
+            held->consignId = snapshot_.consignId;
+            log::info("taken over: " + orderText(*held) + " has consign id " + log::shown(held->consignId));
+        }
+        if (!isHeldEntryOfThisOrder(*held)) return TradeStatus::OrderMismatch;
         // The order has its card already; it is still listed because its
         // consignment has not taken effect.
         if (held->state != LedgerState::Reserved) return consignAgain(*held);
         // Its card is reserved for it and goes to it again.
-        order = *held;
-    } else {
-        Catalogue catalogue(db_, settings_.baseDirectory);
-        if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
-            tell(DeliveryNotice::ManualOrder);
-            return TradeStatus::NoTrade;
-        }
-        order.orderNumber = snapshot_.orderNumber;
-        order.product = snapshot_.productTitle;
-        order.buyer = snapshot_.buyerNick;
+        return deliver(std::move(*held));
     }
+    Catalogue catalogue(db_, settings_.baseDirectory);
+    if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
+        tell(DeliveryNotice::ManualOrder);
+        return TradeStatus::NoTrade;
+    }
+    LedgerEntry order;
+    order.orderNumber = snapshot_.orderNumber;
+    order.product = snapshot_.productTitle;
+    order.buyer = snapshot_.buyerNick;
     order.consignId = snapshot_.consignId;
     return deliver(std::move(order));
 }
 
+// A held entry belongs to the listed order only when the consign id, and
+// the buyer where the entry knows it, match too: a page may list one order
+// number twice, and the second listing's buyer never got a card.
+bool DeliveryLoop::isHeldEntryOfThisOrder(const LedgerEntry& held) {
+    const bool same = held.consignId == snapshot_.consignId && (held.buyer.empty() || held.buyer == snapshot_.buyerNick);
+    if (same || lastMismatchOrder_ == held.orderNumber) return same;
+    lastMismatchOrder_ = held.orderNumber;
+    log::warning("order " + log::shown(held.orderNumber) + " is listed with buyer " + log::shown(snapshot_.buyerNick) +
+                 " and consign id " + log::shown(snapshot_.consignId) + ", but its card went to " + orderText(held) +
+                 " with consign id " + log::shown(held.consignId) + "; nothing sent or pressed");
+    return false;
+}
+
 TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
-    view_.loadConsignPage(consignUrl(settings_.shopHost, snapshot_.consignId.empty() ? entry.consignId
-                                                                                     : snapshot_.consignId));
-    const std::optional<LedgerEntry> counted = ledger_.countConsignCycle(entry.id);
-    startConsignCycle();
+    view_.loadConsignPage(entry.id, consignUrl(settings_.shopHost, entry.consignId));
+    startConsignCycle(entry);
     log::info("consign again: " + orderText(entry) + " is still listed");
-    if (counted && counted->unconfirmed) {
-        if (!entry.unconfirmed) log::warning("unconfirmed: " + orderText(entry) + " is still listed after its cycles");
-        return TradeStatus::Unconfirmed;
-    }
-    return TradeStatus::Handling;
+    return entry.unconfirmed ? TradeStatus::Unconfirmed : TradeStatus::Handling;
 }
 
 TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
@@ -196,7 +217,6 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
         log::warning("delivery of " + orderText(entry) + " held: the server address cannot carry a request");
         return TradeStatus::ServerAddressInvalid;
     }
-    view_.loadConsignPage(consignUrl(settings_.shopHost, entry.consignId));
 
     CardStore stores(db_, settings_.baseDirectory, entry.product);
     if (entry.id == 0) {
@@ -220,12 +240,11 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
         }
     }
 
-    // Any answer of the server, whatever its status, means it has the card.
     // It goes without the seller's cookies and follows no redirect to
     // another server, which could open shop pages in the seller's name.
     const HttpResult answer = http_.get({deliveryRequestUrl(address, entry), false, true});
     if (!answer) {
-        ledger_.countAttempt(entry.id);
+        ledger_.countAttempt(entry.id, 0);
         notifications_.requestUnanswered();
         const bool sent = answer.failure == HttpFailure::NoAnswer;
         log::warning(std::string("delivery request for ") + orderText(entry) +
@@ -233,8 +252,20 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
                      "; the card stays reserved for it");
         return sent ? TradeStatus::ServerMaybeReached : TradeStatus::ServerNotReached;
     }
-    log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(answer->status));
+    // Only a 2xx answer says the server took the card. Any other may still
+    // mean it saw the card, so it stays reserved for this order alone.
+    const int status = static_cast<int>(answer->status);
+    if (status < 200 || status > 299) {
+        ledger_.countAttempt(entry.id, status);
+        refusedWith_ = status;
+        notifications_.requestRefused(status);
+        log::warning("delivery request for " + orderText(entry) + " was refused with status " +
+                     std::to_string(status) + "; the card stays reserved for it");
+        return TradeStatus::ServerRefused;
+    }
+    log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(status));
 
+    entry.lastStatus = status;
     if (stores.recordReported(ledger_, entry, text::timeStampNow(), now()) != CardStoreOutcome::Done) {
         // The entry stays reserved: the next tick that finds this order
         // first sends the same card to it again, and no other order gets it.
@@ -243,17 +274,21 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
     }
     log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
     notifications_.delivered(entry.product, entry.buyer, stores.stockCount());
-    startConsignCycle();
+    // Only now, with its card reported, is the order's consign page loaded.
+    view_.loadConsignPage(entry.id, consignUrl(settings_.shopHost, entry.consignId));
+    startConsignCycle(entry);
     return TradeStatus::Handling;
 }
 
-void DeliveryLoop::startConsignCycle() {
+void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {
+    consigning_ = entry.id;
+    pressedInCycle_ = false;
     timers_.monitor.setPeriod(0);
     timers_.consign.setPeriod(kConsignPeriod);
 }
 
 void DeliveryLoop::consignTick() {
-    view_.pressConsignButton();
+    if (view_.pressConsignButton(consigning_)) pressedInCycle_ = true;
     // A BufferTimer tick may have run inside the press (ticks held while the
     // page answers run when it has) and ended the cycle: arming BufferTimer
     // then would start one more tick after the cycle's end.
@@ -264,6 +299,18 @@ void DeliveryLoop::bufferTick() {
     timers_.consign.setPeriod(0);
     timers_.buffer.setPeriod(0);
     timers_.monitor.setPeriod(text::monitorPeriod(view_.periodText()));
+    countPressedCycle();
+}
+
+// A cycle counts only when a press reached the order's own page: one whose
+// page never loaded says nothing about the shop.
+void DeliveryLoop::countPressedCycle() {
+    if (!pressedInCycle_ || consigning_ == 0) return;
+    pressedInCycle_ = false;
+    const std::optional<LedgerEntry> counted = ledger_.countConsignCycle(consigning_);
+    if (counted && counted->unconfirmed && counted->consignCycles == kUnconfirmedAfterCycles) {
+        log::warning("unconfirmed: " + orderText(*counted) + " is still listed after its cycles");
+    }
 }
 
 bool DeliveryLoop::ledgerOpen() {

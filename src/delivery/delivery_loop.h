@@ -45,6 +45,9 @@ enum class TradeStatus {
     ServerNotReached,      // nothing reached the delivery server; the card waits for this order
     ServerMaybeReached,    // no answer: the server may have the card; the same card goes again
     SentButNotRecorded,    // the server has the card, but it could not be recorded as sold
+    ServerRefused,         // the server answered with a status other than 2xx; the same card goes again
+    OrderMismatch,         // the order number has a card, but the page shows another buyer or consign id
+    LedgerTooNew,          // the ledger was written by a newer version: nothing sent
     Unconfirmed,           // still listed after several consign cycles
 };
 
@@ -60,12 +63,17 @@ public:
     virtual ~DeliveryView() = default;
     virtual Text serverAddressText() const = 0;
     virtual Text periodText() const = 0;
-    virtual void showTradeStatus(TradeStatus status) = 0;
+    // httpStatus: with ServerRefused, the delivery server's answer; else 0.
+    virtual void showTradeStatus(TradeStatus status, int httpStatus) = 0;
     // A modal message box; returns when it is closed.
     virtual void tell(DeliveryNotice notice) = 0;
-    virtual void loadConsignPage(const Text& url) = 0;
-    // Attaches to ConsignBrowser and clicks the "logis:noLogis" button.
-    virtual void pressConsignButton() = 0;
+    // Loads the consign page of a ledger entry into ConsignBrowser. A page
+    // of the same entry, loaded or still loading, is kept as it is.
+    virtual void loadConsignPage(std::int64_t entryId, const Text& url) = 0;
+    // Clicks the "logis:noLogis" button of the entry's own page, and only
+    // when the last page loaded is that entry's and has finished loading.
+    // True when the press reached that page.
+    virtual bool pressConsignButton(std::int64_t entryId) = 0;
     // A notice in the tray; never blocks.
     virtual void notify(const TrayNotice& notice) = 0;
 };
@@ -100,9 +108,12 @@ private:
     void noteOddity(const OrderListPage& page);
     void confirmListed(const OrderListPage& page);
     TradeStatus serveFirstOrder();
+    bool isHeldEntryOfThisOrder(const LedgerEntry& held);
     TradeStatus consignAgain(const LedgerEntry& entry);
     TradeStatus deliver(LedgerEntry entry);
-    void startConsignCycle();
+    void startConsignCycle(const LedgerEntry& entry);
+    void countPressedCycle();
+    void showStatus(TradeStatus status);
     bool ledgerOpen();
     void tell(DeliveryNotice notice);
     std::int64_t now() const { return clock_(); }
@@ -115,7 +126,13 @@ private:
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
     std::optional<PollOutcome> lastOutcome_;
-    Text lastOddOrder_;  // the last first order whose odd values were logged
+    Text lastOddOrder_;       // the last first order whose odd values were logged
+    Text lastMismatchOrder_;  // the last order whose mismatch was logged
+    int refusedWith_ = 0;     // the delivery server's status when it last refused a request
+    // The entry of the running consign cycle, and whether a press of it
+    // reached its own page.
+    std::int64_t consigning_ = 0;
+    bool pressedInCycle_ = false;
     ListDepartures departures_;
     std::function<std::int64_t()> clock_;
     NotificationPolicy notifications_;

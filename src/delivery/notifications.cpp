@@ -30,11 +30,16 @@ void NotificationPolicy::requestUnanswered() {
     start(serverUnreachable_, {TrayNotice::Kind::ServerUnreachable, {}, {}, 0});
 }
 
+void NotificationPolicy::requestRefused(int status) {
+    start(serverRefused_, {TrayNotice::Kind::ServerRefused, {}, {}, 0, {}, SellerReason::None, status});
+}
+
 void NotificationPolicy::cardTaken(const Text& product) { soldOut_.erase(product); }
 
 void NotificationPolicy::delivered(const Text& product, const Text& buyer, std::optional<std::size_t> stockLeft) {
     using Kind = TrayNotice::Kind;
     serverUnreachable_ = false;
+    serverRefused_ = false;
     if (show_) show_({Kind::Delivered, product, buyer, 0});
     if (!stockLeft) return;
     if (*stockLeft > kLowStock) {

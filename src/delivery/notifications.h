@@ -21,6 +21,7 @@ struct TrayNotice {
         PageChanged,        // the order list cannot be read
         NetworkDown,        // kNetworkPollsBeforeNotice polls in a row reached no shop
         ServerUnreachable,  // the delivery server gave no answer
+        ServerRefused,      // the delivery server answered with a status other than 2xx
         StockLow,           // a delivery left the product kLowStock cards or fewer
         SoldOut,            // the product has no card for an order that waits
         LeftToSeller,       // the first order can only be served by the seller
@@ -32,6 +33,7 @@ struct TrayNotice {
     std::size_t stockLeft = 0;  // StockLow
     Text order;                 // LeftToSeller: the order number
     SellerReason reason = SellerReason::None;  // LeftToSeller
+    int httpStatus = 0;                        // ServerRefused
 };
 
 class NotificationPolicy {
@@ -44,6 +46,8 @@ public:
     void polled(PollOutcome outcome);
     // The delivery request of a card got no answer.
     void requestUnanswered();
+    // The delivery request of a card was answered with a status other than 2xx.
+    void requestRefused(int status);
     // A card left the product's stock for an order.
     void cardTaken(const Text& product);
     // The server has an order's card; stockLeft is the product's stock now,
@@ -63,6 +67,7 @@ private:
     bool networkDown_ = false;
     int networkFailures_ = 0;
     bool serverUnreachable_ = false;
+    bool serverRefused_ = false;
     std::set<Text> lowStock_;
     std::set<Text> soldOut_;
     std::optional<Text> leftToSeller_;  // the order last told of

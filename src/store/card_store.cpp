@@ -117,7 +117,7 @@ CardStoreOutcome CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry
 
 CardStoreOutcome CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved,
                                            const Text& soldTime, std::int64_t now) {
-    return withLedger(soldPath_, ledger, ledger.report(reserved.id, now), [&] {
+    return withLedger(soldPath_, ledger, ledger.report(reserved.id, reserved.lastStatus, now), [&] {
         return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
     });
 }

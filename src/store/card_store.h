@@ -61,8 +61,9 @@ public:
     // `order` (its card filled in) as reserved for it. NoCard when the stock
     // is empty or its first card is incomplete, which is left where it is.
     CardStoreOutcome reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now);
-    // The reserved card reached the delivery server: it is appended to the
-    // sold cards with soldTime, and its entry becomes reported.
+    // The reserved card reached the delivery server, which accepted it with
+    // the status in reserved.lastStatus: it is appended to the sold cards
+    // with soldTime, and its entry becomes reported.
     CardStoreOutcome recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
                                     std::int64_t now);
     // The seller's decision on a reserved card whose order left the list:

@@ -1,5 +1,6 @@
 #include "store/delivery_ledger.h"
 
+#include "platform/private_files.h"
 #include "store/sqlite_handle.h"
 #include "store/store_file.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,7 +22,8 @@ namespace zenvik {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x5A4E564C;  // "ZNVL"
-constexpr std::int64_t kFormatVersion = 1;
+// Version 2 added last_status.
+constexpr std::int64_t kFormatVersion = 2;
 
 const char* const kCreateSql =
     "CREATE TABLE entries("
@@ -31,13 +34,22 @@ const char* const kCreateSql =
     " reserved_at INTEGER NOT NULL DEFAULT 0, reported_at INTEGER NOT NULL DEFAULT 0,"
     " consigned_at INTEGER NOT NULL DEFAULT 0, settled_at INTEGER NOT NULL DEFAULT 0,"
     " attempts INTEGER NOT NULL DEFAULT 0, consign_cycles INTEGER NOT NULL DEFAULT 0,"
-    " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0);"
+    " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0,"
+    " last_status INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX entries_by_order ON entries(order_number);"
     "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1);";
 
 const char* const kColumns =
     "id, order_number, consign_id, product, buyer, card_number, card_password, card_time, state, "
-    "reserved_at, reported_at, consigned_at, settled_at, attempts, consign_cycles, unconfirmed, left_list";
+    "reserved_at, reported_at, consigned_at, settled_at, attempts, consign_cycles, unconfirmed, left_list, "
+    "last_status";
+
+// What takes a ledger of one version to the next, by the version it starts from.
+const char* const kMigrations[] = {
+    nullptr,
+    "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0;",
+};
+static_assert(std::size(kMigrations) == kFormatVersion);
 
 std::string selectSql(const std::string& where) {
     return std::string("SELECT ") + kColumns + " FROM entries " + where;
@@ -59,6 +71,7 @@ LedgerEntry entryAt(sqlite3_stmt* statement) {
     entry.consignCycles = static_cast<int>(sqlite::columnInt(statement, column++));
     entry.unconfirmed = sqlite::columnInt(statement, column++) != 0;
     entry.leftList = sqlite::columnInt(statement, column++) != 0;
+    entry.lastStatus = static_cast<int>(sqlite::columnInt(statement, column++));
     return entry;
 }
 
@@ -145,6 +158,33 @@ bool createLedger(const std::string& utf8Path, const std::vector<Text>& orders, 
     return ok;
 }
 
+// A copy of the ledger as it is, readable by its owner only, beside it:
+// "ledger.db.v1-<seconds>.bak".
+bool backUp(sqlite3* db, const std::string& utf8Path, std::int64_t version) {
+    const std::string copy =
+        utf8Path + ".v" + std::to_string(version) + "-" + std::to_string(std::time(nullptr)) + ".bak";
+    const int fd = private_files::createFile(copy);
+    if (fd < 0) return false;
+    ::close(fd);
+    sqlite::Statement vacuum = sqlite::prepare(db, "VACUUM INTO ?");
+    const bool ok = vacuum && sqlite::bindBlob(vacuum.get(), 1, copy) && sqlite::run(vacuum.get());
+    if (!ok) std::filesystem::remove(copy);
+    return ok;
+}
+
+// Takes a ledger of an older version to this one, in one transaction.
+bool migrate(sqlite3* db, std::int64_t from) {
+    if (!sqlite::exec(db, "BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (std::int64_t version = from; ok && version < kFormatVersion; ++version) {
+        ok = sqlite::exec(db, kMigrations[version]);
+    }
+    const std::string raise = "PRAGMA user_version = " + std::to_string(kFormatVersion);
+    ok = ok && sqlite::exec(db, raise.c_str()) && sqlite::exec(db, "COMMIT");
+    if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
+    return ok;
+}
+
 } // namespace
 
 struct DeliveryLedger::Impl {
@@ -193,9 +233,14 @@ bool DeliveryLedger::open(const Text& path, const Text& formerPath) {
     }
     impl_->db = sqlite::openExisting(*utf8);
     sqlite3* db = impl_->db.get();
-    if (!db || sqlite::queryInt(db, "PRAGMA application_id") != kApplicationId ||
-        sqlite::queryInt(db, "PRAGMA user_version") != kFormatVersion ||
-        !store_file::useRollbackJournal(db, "main") || !impl_->prepare()) {
+    const std::optional<std::int64_t> version = db ? sqlite::queryInt(db, "PRAGMA user_version") : std::nullopt;
+    tooNew_ = version && *version > kFormatVersion;
+    const bool usable = db && sqlite::queryInt(db, "PRAGMA application_id") == kApplicationId && version &&
+                        *version >= 1 && !tooNew_ && store_file::useRollbackJournal(db, "main");
+    // An older ledger is copied first, then changed in one transaction.
+    const bool current = usable && (*version == kFormatVersion ||
+                                    (backUp(db, *utf8, *version) && migrate(db, *version)));
+    if (!current || !impl_->prepare()) {
         impl_ = std::make_unique<Impl>();
         return false;
     }
@@ -248,13 +293,13 @@ RecordDatabase::AttachedWork DeliveryLedger::reserve(const LedgerEntry& entry, s
     };
 }
 
-RecordDatabase::AttachedWork DeliveryLedger::report(std::int64_t id, std::int64_t now) const {
-    return [id, now](sqlite3* db, const std::string& schema) {
+RecordDatabase::AttachedWork DeliveryLedger::report(std::int64_t id, int status, std::int64_t now) const {
+    return [id, status, now](sqlite3* db, const std::string& schema) {
         return runBound(db,
                         "UPDATE " + schema +
-                            ".entries SET state = 1, reported_at = ?, attempts = attempts + 1, left_list = 0 "
-                            "WHERE id = ? AND state = 0",
-                        {now, id});
+                            ".entries SET state = 1, reported_at = ?, attempts = attempts + 1, left_list = 0, "
+                            "last_status = ? WHERE id = ? AND state = 0",
+                        {now, status, id});
     };
 }
 
@@ -266,9 +311,10 @@ RecordDatabase::AttachedWork DeliveryLedger::settle(std::int64_t id, LedgerState
     };
 }
 
-bool DeliveryLedger::countAttempt(std::int64_t id) {
+bool DeliveryLedger::countAttempt(std::int64_t id, int status) {
     return isOpen() && impl_->transaction([&] {
-        return runBound(impl_->db.get(), "UPDATE entries SET attempts = attempts + 1 WHERE id = ?", {id});
+        return runBound(impl_->db.get(), "UPDATE entries SET attempts = attempts + 1, last_status = ? WHERE id = ?",
+                        {status, id});
     });
 }
 
@@ -281,6 +327,15 @@ std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
     });
     if (!counted) return std::nullopt;
     return entry(id);
+}
+
+bool DeliveryLedger::takeConsignId(std::int64_t id, const Text& consignId) {
+    return isOpen() && impl_->transaction([&] {
+        sqlite::Statement update =
+            sqlite::prepare(impl_->db.get(), "UPDATE entries SET consign_id = ? WHERE id = ? AND consign_id = ''");
+        return update && sqlite::bindBlob(update.get(), 1, consignId) && sqlite::bindInt(update.get(), 2, id) &&
+               sqlite::run(update.get()) && sqlite::changes(impl_->db.get()) > 0;
+    });
 }
 
 std::vector<LedgerEntry> DeliveryLedger::openEntries() const {

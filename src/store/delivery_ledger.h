@@ -42,8 +42,14 @@ struct LedgerEntry {
     int consignCycles = 0;       // consign cycles run since it was reported
     bool unconfirmed = false;    // still listed after kUnconfirmedAfterCycles cycles
     bool leftList = false;       // reserved, and its order left the list: the seller decides
+    // The delivery server's HTTP status for the last request sent; 0 before
+    // the first one and when the last one got no answer.
+    int lastStatus = 0;
 
-    bool needsDecision() const { return state == LedgerState::Reserved && leftList; }
+    // Reserved, and the delivery server refused the last request: it may
+    // have seen the card, so the card stays with the order.
+    bool refused() const { return state == LedgerState::Reserved && lastStatus != 0; }
+    bool needsDecision() const { return state == LedgerState::Reserved && (leftList || lastStatus != 0); }
 };
 
 // Consign cycles after which an order that is still listed is called unconfirmed.
@@ -59,8 +65,13 @@ public:
     // Opens the ledger file at path (narrow text), creating it when there is
     // none; a new ledger takes over the order numbers of the older record of
     // delivered orders at formerPath, when that exists, as reported entries.
-    // False when the file cannot be opened or made, or is no ledger.
+    // A ledger of an older version is first copied beside itself
+    // ("ledger.db.v1-<seconds>.bak") and then brought to this version in
+    // one transaction. False when the file cannot be opened, made or
+    // brought up to date, or is no ledger, or is newer than this program
+    // (tooNew() then says so).
     bool open(const Text& path, const Text& formerPath);
+    bool tooNew() const { return tooNew_; }
     bool isOpen() const;
     const Text& path() const { return path_; }
     // SQLite's words for the last failure, for the log.
@@ -77,13 +88,17 @@ public:
     // (RecordDatabase::inTransactionWith on this ledger's path):
     // a new reserved entry (its id is written to *id once the work ran) …
     RecordDatabase::AttachedWork reserve(const LedgerEntry& entry, std::int64_t now, std::int64_t* id) const;
-    // … a reserved entry reported (its attempt counted) …
-    RecordDatabase::AttachedWork report(std::int64_t id, std::int64_t now) const;
+    // … a reserved entry reported with the server's 2xx status (its attempt counted) …
+    RecordDatabase::AttachedWork report(std::int64_t id, int status, std::int64_t now) const;
     // … a reserved entry settled by the seller (Returned or SoldByHand).
     RecordDatabase::AttachedWork settle(std::int64_t id, LedgerState state, std::int64_t now) const;
 
     // Changes of the ledger alone, each one transaction.
-    bool countAttempt(std::int64_t id);
+    // A request that got no answer (status 0) or was refused with status.
+    bool countAttempt(std::int64_t id, int status);
+    // An entry without a consign id (taken over from the older record)
+    // takes the one its order shows, once.
+    bool takeConsignId(std::int64_t id, const Text& consignId);
     // Counts one more consign cycle of a reported order that is still
     // listed; marks it unconfirmed once it reaches kUnconfirmedAfterCycles.
     // The entry as it is afterwards.
@@ -101,6 +116,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Text path_;
+    bool tooNew_ = false;
 };
 
 } // namespace zenvik

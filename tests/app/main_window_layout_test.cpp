@@ -245,7 +245,7 @@ TEST_F(MainWindowLayoutTest, EveryTradeStatusCaptionFitsItsLabel) {
     ASSERT_NE(label, nullptr);
     for (int status = static_cast<int>(TradeStatus::NoTrade); status <= static_cast<int>(TradeStatus::Unconfirmed);
          ++status) {
-        window->showTradeStatus(static_cast<TradeStatus>(status));
+        window->showTradeStatus(static_cast<TradeStatus>(status), 503);
         SCOPED_TRACE(label->text().toStdString());
         EXPECT_TRUE(label->wordWrap());
         EXPECT_LE(label->heightForWidth(label->width()), label->height());

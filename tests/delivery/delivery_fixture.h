@@ -65,24 +65,35 @@ class RecordingView : public DeliveryView {
 public:
     Text serverAddressText() const override { return serverAddress; }
     Text periodText() const override { return period; }
-    void showTradeStatus(TradeStatus status) override { tradeStatus = status; }
+    void showTradeStatus(TradeStatus status, int shownHttpStatus) override {
+        tradeStatus = status;
+        httpStatus = shownHttpStatus;
+    }
     void tell(DeliveryNotice notice) override {
         notices.push_back(notice);
         if (onTell) onTell(notice);
     }
-    void loadConsignPage(const Text& url) override { consignPages.push_back(url); }
-    void pressConsignButton() override {
+    // The page is ready as soon as it is loaded, unless a test says otherwise.
+    void loadConsignPage(std::int64_t entryId, const Text& url) override {
+        consignPages.push_back(url);
+        shownEntry = entryId;
+    }
+    bool pressConsignButton(std::int64_t entryId) override {
         ++presses;
         if (onPress) onPress();
+        return pageReady && entryId == shownEntry;
     }
     void notify(const TrayNotice& notice) override { trayNotices.push_back(notice); }
 
     Text serverAddress = "127.0.0.1:8080/fh.php";
     Text period = "1";
     std::optional<TradeStatus> tradeStatus;
+    int httpStatus = 0;
     std::vector<DeliveryNotice> notices;
     std::function<void(DeliveryNotice)> onTell;
     std::vector<Text> consignPages;
+    std::int64_t shownEntry = 0;
+    bool pageReady = true;
     int presses = 0;
     std::function<void()> onPress;
     std::vector<TrayNotice> trayNotices;

@@ -224,14 +224,172 @@ TEST_F(DeliverCard, AnAddressThatCannotCarryTheRequestMovesNoCard) {
     }
 }
 
-TEST_F(DeliverCard, AnyHttpAnswerCountsAsDelivered) {
-    addCards(kProduct, {{"c1", "p1"}});
-    http.deliveryAnswer = HttpResponse{500, "Internal Server Error"};
+// Only a 2xx answer says the server took the card. Any other answer may
+// still mean it saw the card: the card stays reserved for its order, goes
+// to it again at the next poll, and the order is not consigned.
+TEST_F(DeliverCard, OnlyA2xxAnswerIsADelivery) {
+    struct Case {
+        int status;
+        bool delivered;
+    };
+    const Case cases[] = {{404, false}, {500, false}, {302, false}, {199, false}, {204, true}, {200, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const PageOrder order{"40" + std::to_string(++n), kProduct, "nick", "90" + std::to_string(n)};
+        addCards(kProduct, {{"card" + std::to_string(n), "pw"}});
+        http.requests.clear();
+        view.consignPages.clear();
+        view.trayNotices.clear();
+        for (Timer* timer : {monitor.get(), consign.get(), buffer.get()}) timer->setPeriod(0);
+        http.deliveryAnswer = HttpResponse{c.status, "answer"};
+        listOrders({order});
+        loop->pollOrderList();
+        loop->pollOrderList();
+        const std::optional<LedgerEntry> entry = entryOf(order);
+        ASSERT_TRUE(entry);
+        if (c.delivered) {
+            EXPECT_EQ(entry->state, LedgerState::Reported);
+            EXPECT_EQ(entry->lastStatus, c.status);
+            EXPECT_EQ(deliveryRequests().size(), 1u);
+            EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
+            continue;
+        }
+        // The same card twice, to this order only; nothing loaded or pressed.
+        EXPECT_EQ(deliveredCards(), (std::vector<Text>{"card" + std::to_string(n), "card" + std::to_string(n)}));
+        EXPECT_EQ(entry->state, LedgerState::Reserved);
+        EXPECT_EQ(entry->lastStatus, c.status);
+        EXPECT_EQ(entry->attempts, 2);
+        EXPECT_TRUE(entry->refused());
+        EXPECT_TRUE(entry->needsDecision());
+        EXPECT_TRUE(records(stock(kProduct)).empty());
+        EXPECT_TRUE(view.consignPages.empty());
+        EXPECT_EQ(consign->period(), 0);
+        EXPECT_EQ(view.tradeStatus, TradeStatus::ServerRefused);
+        EXPECT_EQ(view.httpStatus, c.status);
+        // Told once in the tray for each onset: the delivery that ends a
+        // case ends the refusals.
+        const auto refusals = std::count_if(view.trayNotices.begin(), view.trayNotices.end(), [](const TrayNotice& t) {
+            return t.kind == TrayNotice::Kind::ServerRefused;
+        });
+        EXPECT_EQ(refusals, 1);
+        // Accepted at last: recorded as sold with the same card.
+        http.deliveryAnswer = HttpResponse{200, "ok"};
+        loop->pollOrderList();
+        EXPECT_EQ(entryOf(order)->state, LedgerState::Reported);
+        EXPECT_EQ(entryOf(order)->card.number, "card" + std::to_string(n));
+        EXPECT_EQ(view.consignPages.size(), 1u);
+    }
+}
+
+// The seller settles a refused order while the shop still lists it.
+TEST_F(DeliverCard, ARefusedOrderSettledByTheSellerWhileListed) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    http.deliveryAnswer = HttpResponse{404, "not found"};
     listOrders({kOrder});
     loop->pollOrderList();
-    EXPECT_TRUE(records(stock(kProduct)).empty());
-    EXPECT_EQ(records(discard(kProduct)).size(), 1u);
+    const LedgerEntry refused = *entryOf(kOrder);
+    ASSERT_TRUE(refused.refused());
+    http.deliveryAnswer = HttpResponse{200, "ok"};
+
+    SCOPED_TRACE("记为已售: consigned like a reported one, no card sent");
+    CardStore stores(*db, settings.baseDirectory, kProduct);
+    ASSERT_EQ(stores.recordReservedAsSold(*ledger, refused, "t", startedAt), CardStoreOutcome::Done);
+    http.requests.clear();
+    loop->pollOrderList();
+    EXPECT_TRUE(deliveryRequests().empty());
+    EXPECT_EQ(view.consignPages, std::vector<Text>{consignStart(kShopHost) + kOrder.consignId});
     EXPECT_EQ(consign->period(), 500);
+}
+
+TEST_F(DeliverCard, ARefusedOrderReturnedToStockByTheSellerIsServedAfresh) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    http.deliveryAnswer = HttpResponse{500, "error"};
+    listOrders({kOrder});
+    loop->pollOrderList();
+    const LedgerEntry refused = *entryOf(kOrder);
+    ASSERT_TRUE(refused.refused());
+    ASSERT_EQ(CardStore(*db, settings.baseDirectory, kProduct).returnReserved(*ledger, refused, startedAt),
+              CardStoreOutcome::Done);
+    http.deliveryAnswer = HttpResponse{200, "ok"};
+    loop->pollOrderList();
+    // The card went back to the head of the stock, so the order's new entry takes it.
+    const std::optional<LedgerEntry> fresh = entryOf(kOrder);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->id, refused.id);
+    EXPECT_EQ(fresh->state, LedgerState::Reported);
+    EXPECT_EQ(fresh->card.number, "c1");
+    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+    EXPECT_EQ(consign->period(), 500);
+}
+
+// A page may list one order number twice. The held entry belongs to the
+// listing whose consign id (and buyer) it recorded; any other listing of
+// that number gets nothing sent and nothing pressed.
+TEST_F(DeliverCard, ARepeatedOrderNumberIsNeverConsignedWithoutItsCard) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    const PageOrder first{"720001", kProduct, "alice", "88001"};
+    const PageOrder second{"720001", kProduct, "bob", "88002"};
+    const PageOrder sameBuyerOtherLink{"720001", kProduct, "alice", "88003"};
+    listOrders({first, second});
+    loop->pollOrderList();
+    ASSERT_EQ(entryOf(first)->state, LedgerState::Reported);
+    for (const PageOrder& listing : {second, sameBuyerOtherLink}) {
+        SCOPED_TRACE(listing.consignId);
+        for (Timer* timer : {monitor.get(), consign.get(), buffer.get()}) timer->setPeriod(0);
+        view.consignPages.clear();
+        listOrders({listing});
+        loop->pollOrderList();
+        EXPECT_EQ(view.tradeStatus, TradeStatus::OrderMismatch);
+        EXPECT_TRUE(view.consignPages.empty());
+        EXPECT_EQ(consign->period(), 0);
+        EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
+    }
+    // A reserved entry's retry takes its own consign id, not the page's.
+    http.deliveryFailure = HttpFailure::NoAnswer;
+    const PageOrder third{"720002", kProduct, "carol", "88010"};
+    listOrders({third});
+    loop->pollOrderList();
+    ASSERT_EQ(entryOf(third)->state, LedgerState::Reserved);
+    http.deliveryFailure.reset();
+    listOrders({{"720002", kProduct, "carol", "88011"}});
+    loop->pollOrderList();
+    EXPECT_EQ(view.tradeStatus, TradeStatus::OrderMismatch);
+    EXPECT_EQ(entryOf(third)->state, LedgerState::Reserved);
+    listOrders({third});
+    loop->pollOrderList();
+    EXPECT_EQ(entryOf(third)->state, LedgerState::Reported);
+    EXPECT_EQ(view.consignPages.back(), consignStart(kShopHost) + "88010");
+}
+
+// The consign button is pressed only on the page of the order whose card
+// was reported, once that page has loaded; a slow page is kept, not
+// reloaded, and pressed in a later cycle.
+TEST_F(DeliverCard, OnlyTheReportedOrdersOwnLoadedPageIsPressed) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    // kNext waits: the server gives no answer, and its page is never loaded.
+    http.deliveryFailure = HttpFailure::NoAnswer;
+    listOrders({kNext});
+    loop->pollOrderList();
+    EXPECT_TRUE(view.consignPages.empty());
+    // kOrder, listed above it, gets its card; its page loads slowly.
+    http.deliveryFailure.reset();
+    view.pageReady = false;
+    listOrders({kOrder, kNext});
+    clock.advance(10000);
+    ASSERT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
+    EXPECT_EQ(view.shownEntry, entryOf(kOrder)->id);
+    const int pressesBefore = view.presses;
+    clock.advance(2500);  // a whole cycle: every press finds the page still loading
+    EXPECT_GT(view.presses, pressesBefore);
+    EXPECT_EQ(entryOf(kOrder)->consignCycles, 0);
+    view.pageReady = true;
+    clock.advance(10000);  // polled again: still listed, a second cycle
+    clock.advance(2500);
+    EXPECT_EQ(entryOf(kOrder)->consignCycles, 1);
+    EXPECT_EQ(view.shownEntry, entryOf(kOrder)->id);
+    EXPECT_EQ(entryOf(kNext)->state, LedgerState::Reserved);
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2"}));
 }
 
 // Whether or not the request reached the server, the card stays with its
@@ -314,7 +472,7 @@ TEST_F(DeliverCard, ACardSentButNotRecordedGoesOnlyToItsOrder) {
     EXPECT_EQ(records(discard(kProduct)).size(), 2u);
 }
 
-TEST_F(DeliverCard, EmptyStockOnlyTellsTheSellerAndLoadsTheConsignPage) {
+TEST_F(DeliverCard, EmptyStockOnlyTellsTheSeller) {
     struct Case {
         const char* name;
         std::vector<std::pair<Text, Text>> cards;
@@ -333,7 +491,7 @@ TEST_F(DeliverCard, EmptyStockOnlyTellsTheSellerAndLoadsTheConsignPage) {
         loop->pollOrderList();
         loop->pollOrderList();
         EXPECT_EQ(view.notices, (std::vector<DeliveryNotice>{DeliveryNotice::SoldOut, DeliveryNotice::SoldOut}));
-        EXPECT_EQ(view.consignPages.size(), 2u);
+        EXPECT_TRUE(view.consignPages.empty());
         EXPECT_TRUE(deliveryRequests().empty());
         EXPECT_EQ(records(stock(kProduct)).size(), c.cards.size());
         EXPECT_TRUE(records(discard(kProduct)).empty());
@@ -437,13 +595,13 @@ protected:
 TEST_F(LeavingTheList, AnOrderStillListedIsConsignedAgainAndCalledUnconfirmed) {
     addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
     listOrders({kOrder, kNext});
-    loop->pollOrderList();
+    clock.advance(10000);
     ASSERT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
     // Listed again, still: the consign cycle runs again, no card goes out.
-    // After three cycles the order is called unconfirmed, and cycles go on.
+    // After three pressed cycles the order is called unconfirmed, and cycles go on.
     for (int poll = 1; poll <= 3; ++poll) {
         SCOPED_TRACE(poll);
-        pollAfter(12500);
+        clock.advance(12500);
         EXPECT_EQ(consign->period(), 500);
         EXPECT_EQ(view.tradeStatus, poll < 3 ? TradeStatus::Handling : TradeStatus::Unconfirmed);
     }

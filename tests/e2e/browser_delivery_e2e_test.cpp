@@ -180,7 +180,8 @@ TEST(ProfileCookieJar, LinesRoundTrip) {
         EXPECT_FALSE(parseCookieLine(bad)) << bad;
 }
 
-// ConsignBrowser: a browser on the profile, its button clicked by script.
+// ConsignBrowser: a browser on the profile, its button clicked by script
+// while the page of the entry last loaded is shown.
 class BrowserView : public DeliveryView {
 public:
     explicit BrowserView(QWebEngineProfile* profile) : page_(profile) {
@@ -191,12 +192,17 @@ public:
 
     Text serverAddressText() const override { return serverAddress; }
     Text periodText() const override { return "0.1"; }
-    void showTradeStatus(TradeStatus status) override { tradeStatus = status; }
+    void showTradeStatus(TradeStatus status, int) override { tradeStatus = status; }
     void tell(DeliveryNotice notice) override { notices.push_back(notice); }
     void notify(const TrayNotice&) override {}
-    void loadConsignPage(const Text& url) override { browser_.load(QUrl(QString::fromStdString(url))); }
-    void pressConsignButton() override {
+    void loadConsignPage(std::int64_t entryId, const Text& url) override {
+        entryId_ = entryId;
+        browser_.load(QUrl(QString::fromStdString(url)));
+    }
+    bool pressConsignButton(std::int64_t entryId) override {
+        if (entryId != entryId_) return false;
         page_.runJavaScript("var b = document.getElementById('logis:noLogis'); if (b) b.click();");
+        return true;
     }
 
     Text serverAddress;
@@ -206,6 +212,7 @@ public:
 private:
     QWebEnginePage page_;
     QWebEngineView browser_;
+    std::int64_t entryId_ = 0;
 };
 
 TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {

@@ -198,7 +198,8 @@ struct TrialCounts {
     int sharedCards = 0;           // cards sent to two orders
     int lostCards = 0;             // cards neither in stock, nor reserved in the ledger, nor sold
     int cardsHeldTwice = 0;        // cards in two of those places, or twice in one
-    int consignedWithoutCard = 0;  // consigned with no card at the server before, or no reported entry
+    int consignedWithoutCard = 0;  // consigned, yet without a reported entry in the ledger
+    int pressedWithoutCard = 0;    // presses of a page before the server accepted that order's card
     int unserved = 0;              // orders not consigned, or without a reported card, after the last run
     int openEntries = 0;           // ledger entries whose card was never reported, after the last run
     int damagedFiles = 0;          // stores or ledger failing SQLite's integrity check
@@ -210,6 +211,7 @@ struct TrialCounts {
         lostCards += other.lostCards;
         cardsHeldTwice += other.cardsHeldTwice;
         consignedWithoutCard += other.consignedWithoutCard;
+        pressedWithoutCard += other.pressedWithoutCard;
         unserved += other.unserved;
         openEntries += other.openEntries;
         damagedFiles += other.damagedFiles;
@@ -218,7 +220,7 @@ struct TrialCounts {
     }
     bool clean() const {
         return twoCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
-               consignedWithoutCard == 0 && unserved == 0 && openEntries == 0 && damagedFiles == 0 && leftovers == 0;
+               consignedWithoutCard == 0 && pressedWithoutCard == 0 && unserved == 0 && openEntries == 0 && damagedFiles == 0 && leftovers == 0;
     }
 };
 
@@ -226,6 +228,7 @@ std::ostream& operator<<(std::ostream& out, const TrialCounts& counts) {
     return out << "orders with two different cards " << counts.twoCards << ", cards sent to two orders "
                << counts.sharedCards << ", cards lost " << counts.lostCards << ", cards held twice "
                << counts.cardsHeldTwice << ", orders consigned without a card " << counts.consignedWithoutCard
+               << ", presses on a page whose card the server had not accepted " << counts.pressedWithoutCard
                << ", orders not served " << counts.unserved << ", ledger entries never reported "
                << counts.openEntries << ", files failing the integrity check "
                << counts.damagedFiles << ", leftovers after the last run " << counts.leftovers;
@@ -298,6 +301,10 @@ public:
         const int slowed = slow(random_);
         if (slowed & 1) server_.setDelay(std::chrono::milliseconds(ms(random_)));
         if (slowed & 2) shop_.setOrderListDelay(std::chrono::milliseconds(ms(random_)));
+        // One trial in two has a delivery server that refuses every third
+        // request with an error status; the card then goes to its order again.
+        std::uniform_int_distribution<int> refusing(0, 3);
+        if (const int refusal = refusing(random_); refusal < 2) server_.refuseEvery(3, refusal == 0 ? 500 : 404);
         shop_.setOrders(orders_);
     }
 
@@ -364,13 +371,13 @@ public:
         // Every card the server got, for which order, and when.
         std::map<Text, std::set<Text>> cardsOfOrder;
         std::map<Text, std::set<Text>> ordersOfCard;
-        std::map<Text, Clock::time_point> firstRequest;
+        std::map<Text, Clock::time_point> firstAccepted;  // the first 2xx answer
         for (const RecordedRequest& request : server_.requests()) {
             const Text order = valueOf(request.target, "ddh");
             const Text card = valueOf(request.target, "card");
             cardsOfOrder[order].insert(card);
             ordersOfCard[card].insert(order);
-            if (!firstRequest.contains(order)) firstRequest[order] = request.at;
+            if (request.status / 100 == 2 && !firstAccepted.contains(order)) firstAccepted[order] = request.at;
         }
         // And every card the ledger holds for an order.
         const std::vector<LedgerEntry> entries = ledger.entries();
@@ -406,24 +413,25 @@ public:
             }
         }
 
-        // When the shop first heard of each consignment.
-        std::map<Text, Clock::time_point> consignedAt;
+        // Every press the shop took, on whichever order's page: each must
+        // come after the server accepted that order's card.
+        std::map<Text, const ShopOrder*> orderOfConsignId;
+        for (const ShopOrder& order : orders_) orderOfConsignId[order.consignId] = &order;
+        std::set<Text> consigned;
         for (const RecordedRequest& request : shop_.requests()) {
             if (!request.target.starts_with("/consign_done?")) continue;
-            const Text id = valueOf(request.target, "order_id");
-            if (!consignedAt.contains(id)) consignedAt[id] = request.at;
+            const auto order = orderOfConsignId.find(valueOf(request.target, "order_id"));
+            const auto accepted =
+                order == orderOfConsignId.end() ? firstAccepted.end() : firstAccepted.find(order->second->orderNumber);
+            counts.pressedWithoutCard += accepted == firstAccepted.end() || accepted->second > request.at;
+            if (order != orderOfConsignId.end()) consigned.insert(order->second->orderNumber);
         }
         for (const ShopOrder& order : orders_) {
-            const auto consigned = consignedAt.find(order.consignId);
             const std::optional<LedgerEntry> entry = ledger.entryFor(order.orderNumber);
             const bool reported =
                 entry && (entry->state == LedgerState::Reported || entry->state == LedgerState::Consigned);
-            if (consigned != consignedAt.end()) {
-                const auto sent = firstRequest.find(order.orderNumber);
-                const bool cardFirst = sent != firstRequest.end() && sent->second < consigned->second;
-                counts.consignedWithoutCard += !cardFirst || !reported;
-            }
-            counts.unserved += consigned == consignedAt.end() || !reported;
+            counts.consignedWithoutCard += consigned.contains(order.orderNumber) && !reported;
+            counts.unserved += !consigned.contains(order.orderNumber) || !reported;
         }
 
         std::vector<Text> files = {cataloguePath(dir_.base()), ledgerPath(dir_.base())};

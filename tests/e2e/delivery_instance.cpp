@@ -7,7 +7,9 @@
 //
 // The consign button is pressed as the browser presses it: the page's
 // script asks the shop for "/consign_done?order_id=<consign id>" of the page
-// that the loop last loaded.
+// that the loop last loaded. Pages are slow as a shop's may be: each takes
+// 0.2, 1, 3 or 6 s of the manual clock to load, by its consign id, and a
+// press before it has loaded does nothing.
 //
 // Each step it takes goes into the program's log, "trial: " first, so that
 // the test can tell from the log where a kill landed.
@@ -26,6 +28,8 @@
 #include "store/crash_leftovers.h"
 
 #include <csignal>
+#include <functional>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <sys/prctl.h>
@@ -85,21 +89,28 @@ private:
 
 class ConsignView : public DeliveryView {
 public:
-    ConsignView(Text shopHost, Text serverAddress, HttpClient& http)
-        : shopHost_(std::move(shopHost)), serverAddress_(std::move(serverAddress)), http_(http) {}
+    ConsignView(Text shopHost, Text serverAddress, HttpClient& http, const ManualClock& clock)
+        : shopHost_(std::move(shopHost)), serverAddress_(std::move(serverAddress)), http_(http), clock_(clock) {}
 
     Text serverAddressText() const override { return serverAddress_; }
     Text periodText() const override { return "1"; }
-    void showTradeStatus(TradeStatus status) override {
+    void showTradeStatus(TradeStatus status, int) override {
         if (status == TradeStatus::NoTrade) noOrdersLeft_ = true;
     }
     // The trials give each product enough cards, and sell only listed products.
     void tell(DeliveryNotice) override { log::error("trial: a message box would stop the program here"); }
-    void loadConsignPage(const Text& url) override { consignPage_ = url; }
-    void pressConsignButton() override {
+    void loadConsignPage(std::int64_t entryId, const Text& url) override {
+        if (entryId == entryId_) return;  // loaded or loading: kept
+        static constexpr std::int64_t kLoadMs[] = {200, 1000, 3000, 6000};
+        entryId_ = entryId;
+        consignPage_ = url;
+        readyAt_ = clock_.now() + kLoadMs[std::hash<std::string>{}(url) % std::size(kLoadMs)];
+    }
+    bool pressConsignButton(std::int64_t entryId) override {
         const std::size_t id = consignPage_.find("order_id=");
-        if (id == Text::npos) return;
+        if (entryId != entryId_ || clock_.now() < readyAt_ || id == Text::npos) return false;
         http_.get({"http://" + shopHost_ + "/consign_done?" + consignPage_.substr(id), false});
+        return true;
     }
     void notify(const TrayNotice&) override {}
 
@@ -109,7 +120,10 @@ private:
     Text shopHost_;
     Text serverAddress_;
     HttpClient& http_;
+    const ManualClock& clock_;
+    std::int64_t entryId_ = 0;
     Text consignPage_;
+    std::int64_t readyAt_ = 0;
     bool noOrdersLeft_ = false;
 };
 
@@ -129,8 +143,8 @@ int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddre
     // Short limits: the fake servers answer at once or not at all.
     CurlHttpClient curl(nullptr, CurlLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
     LoggedHttpClient http(curl, killStep);
-    ConsignView view(shopHost, serverAddress, http);
     ManualClock clock;
+    ConsignView view(shopHost, serverAddress, http, clock);
     const std::unique_ptr<Timer> monitor = clock.createTimer();
     const std::unique_ptr<Timer> consign = clock.createTimer();
     const std::unique_ptr<Timer> buffer = clock.createTimer();

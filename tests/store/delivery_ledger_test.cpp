@@ -55,14 +55,14 @@ TEST_F(Ledger, AReservedEntryHoldsTheWholeRoadOfItsCard) {
     EXPECT_EQ(entry->card, (Card{"C1", "pw-C1", "t"}));
     EXPECT_EQ(entry->reservedAt, 100);
 
-    EXPECT_TRUE(ledger.countAttempt(id));
-    EXPECT_TRUE(run(ledger.report(id, 200)));
+    EXPECT_TRUE(ledger.countAttempt(id, 0));
+    EXPECT_TRUE(run(ledger.report(id, 200, 200)));
     entry = ledger.entry(id);
     EXPECT_EQ(entry->state, LedgerState::Reported);
     EXPECT_EQ(entry->reportedAt, 200);
     EXPECT_EQ(entry->attempts, 2);
     // Reporting twice is no change: the work fails and its transaction with it.
-    EXPECT_FALSE(run(ledger.report(id, 300)));
+    EXPECT_FALSE(run(ledger.report(id, 200, 300)));
     EXPECT_EQ(ledger.entry(id)->reportedAt, 200);
     EXPECT_FALSE(ledger.entryFor("1002"));
 }
@@ -71,7 +71,7 @@ TEST_F(Ledger, OnlyAReservedEntryIsSettledByTheSeller) {
     const std::int64_t returned = reserve("1001", "A");
     const std::int64_t sold = reserve("1002", "B");
     const std::int64_t reported = reserve("1003", "C");
-    ASSERT_TRUE(run(ledger.report(reported, 150)));
+    ASSERT_TRUE(run(ledger.report(reported, 200, 150)));
     EXPECT_TRUE(run(ledger.settle(returned, LedgerState::Returned, 200)));
     EXPECT_TRUE(run(ledger.settle(sold, LedgerState::SoldByHand, 210)));
     EXPECT_FALSE(run(ledger.settle(reported, LedgerState::Returned, 220)));
@@ -90,8 +90,8 @@ TEST_F(Ledger, OrdersGoneFromTheListAreConfirmedOrWaitForTheSeller) {
     const std::int64_t reported = reserve("1001", "A");
     const std::int64_t stillListed = reserve("1002", "B");
     const std::int64_t reserved = reserve("1003", "C");
-    ASSERT_TRUE(run(ledger.report(reported, 150)));
-    ASSERT_TRUE(run(ledger.report(stillListed, 150)));
+    ASSERT_TRUE(run(ledger.report(reported, 200, 150)));
+    ASSERT_TRUE(run(ledger.report(stillListed, 200, 150)));
 
     // Missing from the list is not yet gone: nothing changes.
     EXPECT_EQ(ledger.confirm({"1002"}, {}, 450)->size(), 0u);
@@ -121,7 +121,7 @@ TEST_F(Ledger, OrdersGoneFromTheListAreConfirmedOrWaitForTheSeller) {
 TEST_F(Ledger, AnOrderStillListedAfterThreeConsignCyclesIsUnconfirmed) {
     const std::int64_t id = reserve("1001");
     EXPECT_FALSE(ledger.countConsignCycle(id));  // a reserved card has no consign cycles
-    ASSERT_TRUE(run(ledger.report(id, 150)));
+    ASSERT_TRUE(run(ledger.report(id, 200, 150)));
     for (int cycle = 1; cycle <= 4; ++cycle) {
         const std::optional<LedgerEntry> entry = ledger.countConsignCycle(id);
         ASSERT_TRUE(entry);

@@ -9,8 +9,14 @@ FakeDeliveryServer::FakeDeliveryServer() : server_(std::make_unique<httplib::Ser
         std::unique_lock lock(mutex_);
         requests_.push_back(recorded(request));
         const std::chrono::milliseconds delay = delay_;
+        const bool refused = refuseEvery_ > 0 && requests_.size() % static_cast<std::size_t>(refuseEvery_) == 0;
         if (!redirect_.empty()) {
             response.set_redirect(redirect_);
+            requests_.back().status = response.status;
+        } else if (refused || status_ != 200) {
+            response.status = refused ? refusalStatus_ : status_;
+            response.set_content("refused", "text/plain");
+            requests_.back().status = response.status;
         } else {
             response.set_content("ok", "text/plain");
         }
@@ -32,6 +38,17 @@ void FakeDeliveryServer::setRedirect(std::string location) {
 void FakeDeliveryServer::setDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     delay_ = delay;
+}
+
+void FakeDeliveryServer::setStatus(int status) {
+    std::lock_guard lock(mutex_);
+    status_ = status;
+}
+
+void FakeDeliveryServer::refuseEvery(int n, int status) {
+    std::lock_guard lock(mutex_);
+    refuseEvery_ = n;
+    refusalStatus_ = status;
 }
 
 std::vector<RecordedRequest> FakeDeliveryServer::requests() const {

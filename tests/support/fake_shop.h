@@ -30,6 +30,7 @@ struct RecordedRequest {
     std::map<std::string, std::string> headers;
     // When it arrived, to tell the order of requests to different servers.
     std::chrono::steady_clock::time_point at;
+    int status = 200;  // the status it was answered with
 };
 
 // How an order's consign page offers its no-logistics button.

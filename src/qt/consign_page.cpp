@@ -1,0 +1,45 @@
+#include "qt/consign_page.h"
+
+#include "qt/qt_text.h"
+#include "qt/qt_window_system.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace zenvik {
+
+ConsignPage::ConsignPage(QWebEngineView& view, QWebEngineProfile& profile, QtWindowSystem& windows,
+                         page::PageAutomation& automation)
+    : view_(view), profile_(profile), windows_(windows), automation_(automation) {}
+
+void ConsignPage::load(std::int64_t entryId, const Text& url) {
+    if (page_ && entryId == entryId_ && state_ != State::Failed) return;
+    // A page of its own: the signals of the page before, and of a load it
+    // had going, can no longer reach this entry.
+    auto* page = new QWebEnginePage(&profile_, this);
+    connect(page, &QWebEnginePage::loadStarted, this, [this, page] {
+        if (page == page_) state_ = State::Loading;
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+        if (page == page_) state_ = ok ? State::Loaded : State::Failed;
+    });
+    QWebEnginePage* before = page_;
+    page_ = page;
+    entryId_ = entryId;
+    state_ = State::Loading;
+    view_.setPage(page);
+    if (before) before->deleteLater();
+    page->load(QUrl(toQString(url)));
+}
+
+bool ConsignPage::press(std::int64_t entryId) {
+    static const Text noLogistics = text::narrow("logis:noLogis");
+    if (!page_ || entryId != entryId_ || state_ != State::Loaded) return false;
+    // Attached afresh on every press: the document held is the one shown now.
+    automation_.attach(windows_.handleOf(&view_));
+    automation_.clickButton(noLogistics);
+    return true;
+}
+
+} // namespace zenvik
