@@ -22,9 +22,9 @@ QString tradeStatusCaption(TradeStatus status, int httpStatus) {
     case TradeStatus::ServerMaybeReached: return QStringLiteral("发货服务器无回应，将以同一张卡密重试");
     case TradeStatus::SentButNotRecorded: return QStringLiteral("卡密已发出，但无法记入已售卡密库");
     case TradeStatus::ServerRefused:
-        return QStringLiteral("发货服务器拒绝了请求（HTTP %1），请检查服务器地址").arg(httpStatus);
-    case TradeStatus::OrderMismatch: return QStringLiteral("订单编号重复，买家或发货链接不符，请手动处理");
-    case TradeStatus::LedgerTooNew: return QStringLiteral("发货记录ledger.db来自更新版本的程序，卡密未发出");
+        return QStringLiteral("服务器拒绝（HTTP %1），请检查地址").arg(httpStatus);
+    case TradeStatus::OrderMismatch: return QStringLiteral("订单编号重复且不符，请手动处理该订单");
+    case TradeStatus::LedgerTooNew: return QStringLiteral("发货记录来自更新版本，卡密未发出");
     case TradeStatus::Unconfirmed: return QStringLiteral("订单多次发货仍未确认，请到淘宝检查");
     }
     return {};

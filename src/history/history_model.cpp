@@ -44,6 +44,7 @@ QString stateText(const LedgerEntry& entry) {
         shown = QStringLiteral("已手动记为已售");
         break;
     }
+    if (entry.refused()) shown += QStringLiteral("（服务器拒绝：HTTP %1）").arg(entry.lastStatus);
     if (entry.needsDecision()) shown += QStringLiteral("（需要处理）");
     // A consigned order is confirmed, also when it was late once.
     if (entry.unconfirmed && entry.state != LedgerState::Consigned) shown += QStringLiteral("（未确认）");
@@ -61,6 +62,7 @@ QString stateDetails(const LedgerEntry& entry) {
     add("确认：", entry.consignedAt);
     add(entry.state == LedgerState::Returned ? "退回库存：" : "记为已售：", entry.settledAt);
     lines << QStringLiteral("发送次数：%1").arg(entry.attempts);
+    if (entry.lastStatus > 0) lines << QStringLiteral("最后一次回答：HTTP %1").arg(entry.lastStatus);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -166,8 +166,12 @@ bool backUp(sqlite3* db, const std::string& utf8Path, std::int64_t version) {
     const int fd = private_files::createFile(copy);
     if (fd < 0) return false;
     ::close(fd);
+    // The file name goes as text: SQLite takes no blob for it.
     sqlite::Statement vacuum = sqlite::prepare(db, "VACUUM INTO ?");
-    const bool ok = vacuum && sqlite::bindBlob(vacuum.get(), 1, copy) && sqlite::run(vacuum.get());
+    const bool ok = vacuum &&
+                    sqlite3_bind_text(vacuum.get(), 1, copy.c_str(), static_cast<int>(copy.size()), SQLITE_TRANSIENT) ==
+                        SQLITE_OK &&
+                    sqlite::run(vacuum.get());
     if (!ok) std::filesystem::remove(copy);
     return ok;
 }

@@ -1,4 +1,5 @@
 #include "delivery_fixture.h"
+#include "sqlite_file.h"
 #include "store/card_store.h"
 #include "log/log.h"
 #include "store/store_paths.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -738,15 +740,36 @@ TEST_F(DeliverCard, StoresThatCannotBeReachedStopTheDeliveryWithoutTouchingAnySt
     }
 }
 
-TEST_F(DeliverCard, ALedgerThatCannotBeOpenedSendsNothing) {
+TEST_F(DeliverCard, ALedgerThatCannotBeUsedSendsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        TradeStatus status;
+    };
+    const std::string file = (dir.path() / "ledger.db").string();
+    const Case cases[] = {
+        {"no ledger can be made", [&] { std::filesystem::create_directory(file); }, TradeStatus::LedgerUnavailable},
+        {"written by a newer version",
+         [&] {
+             DeliveryLedger made;
+             ASSERT_TRUE(made.open(ledgerPath(settings.baseDirectory), {}));
+             firstColumn(file, "PRAGMA user_version = 3");
+         },
+         TradeStatus::LedgerTooNew},
+    };
     addCards(kProduct, {{"c1", "p1"}});
-    restart();
-    std::filesystem::create_directory(dir.path() / "ledger.db");  // no ledger can be made there
-    listOrders({kOrder});
-    loop->pollOrderList();
-    EXPECT_EQ(view.tradeStatus, TradeStatus::LedgerUnavailable);
-    EXPECT_TRUE(deliveryRequests().empty());
-    EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file);
+        c.spoil();
+        restart();
+        http.requests.clear();
+        listOrders({kOrder});
+        loop->pollOrderList();
+        EXPECT_EQ(view.tradeStatus, c.status);
+        EXPECT_TRUE(deliveryRequests().empty());
+        EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+    }
 }
 
 TEST_F(DeliverCard, TheTrayHearsOfEachDeliveryOfLowStockAndOfASoldOutProduct) {

@@ -5,7 +5,8 @@
 // from the delivery server's and the shop's records, the stores and the
 // ledger, every way the seller's promise can break: an order sent two
 // different cards, a card sent to two orders, a card lost or held twice, an
-// order consigned without its card. Each count must be 0.
+// order consigned without its card, a consign page pressed before the server
+// accepted that order's card. Each count must be 0.
 //
 // Kills land in every phase: before the first poll, inside each SQLite
 // transaction (the ledger's creation, the reserve, the record as sold, the
@@ -14,6 +15,9 @@
 // kill themselves at a step whose instant is too short for a timed kill to
 // hit often. Most trials slow the delivery server's answers or the shop's
 // order list by a few milliseconds, which widens the phases around them.
+// Consign pages take 0.2 to 6 s of the child's clock to load, and one trial
+// in two has a delivery server that refuses every third request with 500 or
+// 404, after which the card goes to its order again.
 // The test prints how many kills landed in each phase.
 //
 // The default run makes 30 trials. More, or the random choices of an

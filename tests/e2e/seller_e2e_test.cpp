@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace zenvik::test {
 namespace {
@@ -179,6 +180,68 @@ TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
     EXPECT_EQ(stock[0].number, "c4");
 }
 
+// Order 52 waits while the delivery server refuses it; then order 51 is
+// listed above it and the server takes cards again. The consign pages take
+// their time to load: each is loaded once its order's card was accepted,
+// kept while it loads, and pressed only once loaded, so no press ever
+// reaches an order whose card the server has not accepted.
+class SlowConsignPages : public SellerE2e, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
+    stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}});
+    for (const char* id : {"61", "62"}) shop.setConsignPageDelay(id, std::chrono::milliseconds(GetParam()));
+    delivery.setStatus(503);
+    shop.setOrders({{"52", product, "b", "62"}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivery.requests().size() >= 2; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tradeStatus().contains(QStringLiteral("HTTP 503")); }, kWaitMs));
+    EXPECT_EQ(consignPageLoads("62"), 0u);
+
+    delivery.setStatus(200);
+    shop.setOrders({{"51", product, "a", "61"}, {"52", product, "b", "62"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61", "62"}); }, kWaitMs));
+
+    // When the server first accepted each order's card.
+    std::map<std::string, std::chrono::steady_clock::time_point> accepted;
+    for (const RecordedRequest& request : delivery.requests()) {
+        const std::string order = request.target.substr(request.target.find("&ddh=") + 5, 6);
+        if (request.status == 200 && !accepted.contains(order)) accepted[order] = request.at;
+        // 52 got the same card every time: c1, reserved at its first try.
+        if (order == "%35%32") EXPECT_NE(request.target.find("&card=%63%31&"), std::string::npos);
+    }
+    for (const RecordedRequest& request : shop.requests()) {
+        if (!request.target.starts_with("/consign_done?")) continue;
+        const std::string order = request.target.ends_with("61") ? "%35%31" : "%35%32";
+        ASSERT_TRUE(accepted.contains(order)) << request.target;
+        EXPECT_LT(accepted[order], request.at) << request.target;
+    }
+    // A page that is still loading is kept, never loaded again.
+    EXPECT_EQ(consignPageLoads("61"), 1u);
+    EXPECT_EQ(consignPageLoads("62"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadTimes, SlowConsignPages, ::testing::Values(200, 1000, 3000, 6000),
+                         [](const auto& test) { return std::to_string(test.param) + "ms"; });
+
+// A page that lists one order number twice: the card goes to the first
+// listing, and the second one, another buyer's, is never consigned.
+TEST_F(SellerE2e, ARepeatedOrderNumberIsConsignedOnlyWhereItsCardWent) {
+    stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}});
+    shop.setOrders({{"71", product, "a", "81"}, {"71", product, "b", "82"}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"81"}); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tradeStatus() == QStringLiteral("订单编号重复且不符，请手动处理该订单"); }, kWaitMs));
+    EXPECT_TRUE(pollsAgain());
+    EXPECT_EQ(delivery.requests().size(), 1u);
+    EXPECT_EQ(consignPageLoads("82"), 0u);
+    EXPECT_EQ(shop.consignedOrderIds(), std::vector<std::string>{"81"});
+}
+
 // The button appears only after the cycle's first presses have found
 // nothing; a later press of the same cycle consigns the order, so its page is
 // loaded once and no second cycle is needed.
@@ -196,8 +259,9 @@ TEST_F(SellerE2e, ButtonThatAppearsLateIsPressedByALaterTick) {
     EXPECT_TRUE(pollsAgain());
 }
 
-// The order stays listed: every later poll gives it another consign cycle,
-// never another card.
+// The order stays listed: every later poll gives it another consign cycle
+// on the page already loaded, never another card; after three cycles the
+// status says so.
 TEST_F(SellerE2e, ConsignPageWithoutButtonGetsNoSecondCard) {
     stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}});
     shop.setOrders({{"51", product, "a", "61"}});
@@ -206,8 +270,10 @@ TEST_F(SellerE2e, ConsignPageWithoutButtonGetsNoSecondCard) {
     start();
     switchMonitoringOn();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return consignPageLoads("61") >= 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tradeStatus() == QStringLiteral("订单多次发货仍未确认，请到淘宝检查"); },
+                                kWaitMs));
     EXPECT_TRUE(pollsAgain());
+    EXPECT_EQ(consignPageLoads("61"), 1u);
     EXPECT_EQ(delivery.requests().size(), 1u);
     EXPECT_TRUE(shop.consignedOrderIds().empty());
     EXPECT_EQ(shop.orders().size(), 1u);

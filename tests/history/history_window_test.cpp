@@ -308,6 +308,25 @@ TEST(HistoryDecisions, AreAskedFirstAndTakeEffectOnlyOnYes) {
     }
 }
 
+// A card the delivery server refused stays with its order, and only the
+// seller's decision takes it elsewhere.
+TEST(HistoryDecisions, ARefusedCardWaitsForTheSeller) {
+    Shop shop;
+    const std::int64_t id = shop.entryOf("3021004").id;
+    ASSERT_TRUE(shop.ledger.countAttempt(id, 404));
+    shop.open();
+    EXPECT_EQ(shop.cell(1, HistoryModel::StateColumn), QStringLiteral("已预留（服务器拒绝：HTTP 404）（需要处理）"));
+    EXPECT_TRUE(shop.table()->model()->index(1, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString().contains(
+        QStringLiteral("最后一次回答：HTTP 404")));
+    shop.clickRow(1);
+    ASSERT_TRUE(shop.control<QPushButton>("ReturnButton")->isEnabled());
+    shop.dialogs.answers = {true};
+    shop.click("ReturnButton");
+    EXPECT_EQ(shop.ledger.entry(id)->state, LedgerState::Returned);
+    EXPECT_EQ(shop.stock(shop.pointCard).front().number, "PK-0004");
+    EXPECT_EQ(shop.cell(1, HistoryModel::StateColumn), QStringLiteral("已退回库存"));
+}
+
 // The question runs a nested loop in which a delivery may change the entry;
 // the decision is then dropped, and a card the server has never goes back
 // to stock.

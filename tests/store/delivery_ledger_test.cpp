@@ -4,6 +4,7 @@
 
 #include "store/delivery_ledger.h"
 
+#include "sqlite_file.h"
 #include "store_test_support.h"
 
 #include <sqlite3.h>
@@ -168,6 +169,93 @@ TEST_F(Ledger, AFileThatIsNoLedgerIsNeitherOpenedNorChanged) {
     EXPECT_FALSE(wrong.entryFor("1"));
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "other.edb"), bytes);
     EXPECT_FALSE(wrong.open(path("no/such/dir/ledger.db"), {}));
+}
+
+
+// A ledger as the version before this one wrote it: format 1, without the
+// delivery server's last status.
+void writeFormatOneLedger(const std::string& utf8Path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(utf8Path.c_str(), &db), SQLITE_OK);
+    const char* const sql =
+        "PRAGMA application_id = 1515083340; PRAGMA user_version = 1;"
+        "CREATE TABLE entries("
+        " id INTEGER PRIMARY KEY,"
+        " order_number BLOB NOT NULL, consign_id BLOB NOT NULL, product BLOB NOT NULL, buyer BLOB NOT NULL,"
+        " card_number BLOB NOT NULL, card_password BLOB NOT NULL, card_time BLOB NOT NULL,"
+        " state INTEGER NOT NULL,"
+        " reserved_at INTEGER NOT NULL DEFAULT 0, reported_at INTEGER NOT NULL DEFAULT 0,"
+        " consigned_at INTEGER NOT NULL DEFAULT 0, settled_at INTEGER NOT NULL DEFAULT 0,"
+        " attempts INTEGER NOT NULL DEFAULT 0, consign_cycles INTEGER NOT NULL DEFAULT 0,"
+        " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0);"
+        "CREATE INDEX entries_by_order ON entries(order_number);"
+        "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1);"
+        "INSERT INTO entries VALUES(1, '5001', '95001', 'P', 'amy', 'C1', 'pw1', 't', 2, 10, 11, 12, 0, 1, 1, 0, 0);"
+        "INSERT INTO entries VALUES(2, '5002', '95002', 'P', 'bob', 'C2', 'pw2', 't', 0, 20, 0, 0, 0, 3, 0, 0, 1);"
+        "INSERT INTO entries VALUES(3, '5003', '', '', '', '', '', '', 1, 0, 30, 0, 0, 0, 0, 0, 0);";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
+    std::filesystem::create_directories(dir.path() / "v1");
+    const std::string file = (dir.path() / "v1/ledger.db").string();
+    writeFormatOneLedger(file);
+    DeliveryLedger migrated;
+    ASSERT_TRUE(migrated.open(path("v1/ledger.db"), {}));
+    const std::vector<LedgerEntry> entries = migrated.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].orderNumber, "5001");
+    EXPECT_EQ(entries[2].state, LedgerState::Consigned);
+    EXPECT_EQ(entries[2].card, (Card{"C1", "pw1", "t"}));
+    EXPECT_EQ(entries[2].consignedAt, 12);
+    EXPECT_EQ(entries[1].state, LedgerState::Reserved);
+    EXPECT_TRUE(entries[1].leftList);
+    EXPECT_EQ(entries[1].attempts, 3);
+    EXPECT_EQ(entries[0].state, LedgerState::Reported);
+    for (const LedgerEntry& entry : entries) EXPECT_EQ(entry.lastStatus, 0);
+    // The new column takes writes, and the version is raised once.
+    EXPECT_TRUE(migrated.countAttempt(2, 503));
+    EXPECT_TRUE(migrated.entry(2)->refused());
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"2"});
+
+    // Beside it, the copy made first: the ledger as it was, the owner's only.
+    std::vector<std::filesystem::path> copies;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path() / "v1")) {
+        if (item.path().filename().string().starts_with("ledger.db.v1-")) copies.push_back(item.path());
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].string().ends_with(".bak"));
+    EXPECT_EQ(firstColumn(copies[0].string(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(firstColumn(copies[0].string(), "SELECT count(*) FROM entries"), std::vector<std::string>{"3"});
+    struct stat status {};
+    ASSERT_EQ(::stat(copies[0].c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // Opened again, nothing more is copied or changed.
+    DeliveryLedger again;
+    ASSERT_TRUE(again.open(path("v1/ledger.db"), {}));
+    EXPECT_EQ(again.entries().size(), 3u);
+    std::size_t after = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path() / "v1")) {
+        after += item.path().filename().string().starts_with("ledger.db.v1-");
+    }
+    EXPECT_EQ(after, 1u);
+}
+
+TEST_F(Ledger, ALedgerOfANewerVersionIsRefusedAndLeftAsItIs) {
+    std::filesystem::create_directories(dir.path() / "v9");
+    const std::string file = (dir.path() / "v9/ledger.db").string();
+    writeFormatOneLedger(file);
+    firstColumn(file, "PRAGMA user_version = 9");
+    const auto bytes = std::filesystem::file_size(file);
+    DeliveryLedger newer;
+    EXPECT_FALSE(newer.open(path("v9/ledger.db"), {}));
+    EXPECT_TRUE(newer.tooNew());
+    EXPECT_FALSE(newer.isOpen());
+    EXPECT_EQ(std::filesystem::file_size(file), bytes);
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"9"});
+    EXPECT_FALSE(ledger.tooNew());
 }
 
 } // namespace

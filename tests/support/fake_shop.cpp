@@ -73,7 +73,14 @@ FakeShop::FakeShop() : server_(std::make_unique<httplib::Server>()) {
     server_->Get("/user/consign.htm", [this](const httplib::Request& request, httplib::Response& response) {
         record(request);
         const std::string id = request.get_param_value("order_id");
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        const auto delay = consignDelays_.find(id);
+        if (delay != consignDelays_.end()) {
+            const std::chrono::milliseconds wait = delay->second;
+            lock.unlock();
+            std::this_thread::sleep_for(wait);
+            lock.lock();
+        }
         const auto button = buttons_.find(id);
         response.set_content(consignPage(id, button == buttons_.end() ? ConsignButton::Immediate : button->second),
                              kHtml);
@@ -106,6 +113,11 @@ void FakeShop::addOrder(ShopOrder order) {
 void FakeShop::setConsignButton(const std::string& consignId, ConsignButton button) {
     std::lock_guard lock(mutex_);
     buttons_[consignId] = button;
+}
+
+void FakeShop::setConsignPageDelay(const std::string& consignId, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    consignDelays_[consignId] = delay;
 }
 
 std::vector<ShopOrder> FakeShop::orders() const {

@@ -61,6 +61,8 @@ public:
     // A buyer's new order, listed after those already waiting.
     void addOrder(ShopOrder order);
     void setConsignButton(const std::string& consignId, ConsignButton button);
+    // The order's consign page answers only after this long.
+    void setConsignPageDelay(const std::string& consignId, std::chrono::milliseconds delay);
     std::vector<ShopOrder> orders() const;
     std::vector<std::string> consignedOrderIds() const;
     std::vector<RecordedRequest> requests() const;
@@ -93,6 +95,7 @@ private:
     std::vector<ShopOrder> orders_;
     std::vector<std::string> consigned_;
     std::map<std::string, ConsignButton> buttons_;  // by consign id; Immediate when absent
+    std::map<std::string, std::chrono::milliseconds> consignDelays_;  // by consign id
     std::vector<RecordedRequest> requests_;
     std::string requiredCookie_;
     std::string signInSetCookie_;
