@@ -30,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <cstdio>
 #include <map>
 #include <sys/prctl.h>
@@ -103,13 +104,16 @@ public:
         if (entryId == entryId_) return;  // loaded or loading: kept
         static constexpr std::int64_t kLoadMs[] = {200, 1000, 3000, 6000};
         entryId_ = entryId;
-        consignPage_ = url;
+        loading_ = url;
         readyAt_ = clock_.now() + kLoadMs[std::hash<std::string>{}(url) % std::size(kLoadMs)];
     }
+    // As a browser does, the page before stays shown until the new one has
+    // loaded; a press clicks the button of the page shown.
     bool pressConsignButton(std::int64_t entryId) override {
-        const std::size_t id = consignPage_.find("order_id=");
-        if (entryId != entryId_ || clock_.now() < readyAt_ || id == Text::npos) return false;
-        http_.get({"http://" + shopHost_ + "/consign_done?" + consignPage_.substr(id), false});
+        if (!loading_.empty() && clock_.now() >= readyAt_) shown_ = std::exchange(loading_, Text());
+        const std::size_t id = shown_.find("order_id=");
+        if (entryId != entryId_ || !loading_.empty() || id == Text::npos) return false;
+        http_.get({"http://" + shopHost_ + "/consign_done?" + shown_.substr(id), false});
         return true;
     }
     void notify(const TrayNotice&) override {}
@@ -122,7 +126,8 @@ private:
     HttpClient& http_;
     const ManualClock& clock_;
     std::int64_t entryId_ = 0;
-    Text consignPage_;
+    Text loading_;  // the page being loaded, until it has loaded
+    Text shown_;    // the page shown
     std::int64_t readyAt_ = 0;
     bool noOrdersLeft_ = false;
 };
