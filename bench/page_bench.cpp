@@ -2,7 +2,7 @@
 // window, then press "logis:noLogis", on a page of 200 input elements with
 // the button last, so that the whole search runs.
 #include "page/page_automation.h"
-#include "qt/qt_window_system.h"
+#include "browser/qt_window_system.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -4,7 +4,7 @@
 #include "app/server_address_file.h"
 #include "log/log.h"
 #include "platform/private_files.h"
-#include "qt/browser_profile.h"
+#include "browser/browser_profile.h"
 #include "store/store_backup.h"
 #include "store/store_paths.h"
 

@@ -1,7 +1,7 @@
 #include "app/second_start.h"
 
 #include "app/program_directory.h"
-#include "qt/instance_call.h"
+#include "app/instance_call.h"
 #include "qt/qt_text.h"
 
 namespace zenvik {

@@ -89,29 +89,29 @@ int CardWindow::openModal(const ProgramSettings& settings, RecordDatabase& db, D
 }
 
 void CardWindow::buildControls() {
-    label("商品列表", "标签3", {9, 35, 56, 16}, *this);
-    label("为了减少对资源的占用，可以关闭本窗口。", "标签2", {9, 8, 352, 24}, *this);
-    productCombo_ = place(new QComboBox(this), "组合框1", {65, 35, 224, 20});
+    label(QStringLiteral("商品列表"), QStringLiteral("标签3"), {9, 35, 56, 16}, *this);
+    label(QStringLiteral("为了减少对资源的占用，可以关闭本窗口。"), QStringLiteral("标签2"), {9, 8, 352, 24}, *this);
+    productCombo_ = place(new QComboBox(this), QStringLiteral("组合框1"), {65, 35, 224, 20});
     productCombo_->setEditable(true);
     productCombo_->setInsertPolicy(QComboBox::NoInsert);
-    button("入库", "按钮3", {297, 27, 56, 32}, *this);
-    label("批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个", "标签6",
+    button(QStringLiteral("入库"), QStringLiteral("按钮3"), {297, 27, 56, 32}, *this);
+    label(QStringLiteral("批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个"), QStringLiteral("标签6"),
           {8, 63, 344, 48}, *this);
-    importEdit_ = place(new QPlainTextEdit(this), "编辑框4", {6, 113, 344, 329});
+    importEdit_ = place(new QPlainTextEdit(this), QStringLiteral("编辑框4"), {6, 113, 344, 329});
     importEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     importEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Below the import box, the only free strip of the window's left half.
-    button("从文件导入…", "从文件导入", {6, 443, 96, 20}, *this);
-    label("自动刷新时间（单位：秒）", "标签1", {440, 8, 144, 24}, *this);
-    refreshPeriodEdit_ = place(new IntegerEdit(INT32_MIN, INT32_MAX, this), "编辑框1", {600, 9, 48, 20});
-    autoRefreshCheck_ = place(new QCheckBox(QStringLiteral("开启自动刷新"), this), "选择框1", {656, 6, 112, 24});
-    button("刷新", "按钮1", {792, 8, 80, 32}, *this);
-    label("卡密库（已出售卡密自动加入废弃卡密库）", "标签7", {376, 41, 312, 16}, *this);
-    stockGrid_ = place(new CardGrid(QColor(240, 240, 240), this), "高级表格1", {376, 57, 536, 192});
-    stockScrollBar_ = cellScrollBar(*this, "纵向滚动条1", 866, 59);
-    label("废弃卡密库", "标签8", {376, 252, 312, 16}, *this);
-    discardGrid_ = place(new CardGrid(palette().color(QPalette::Button), this), "高级表格2", {376, 272, 536, 192});
-    discardScrollBar_ = cellScrollBar(*this, "纵向滚动条2", 867, 274);
+    button(QStringLiteral("从文件导入…"), QStringLiteral("从文件导入"), {6, 443, 96, 20}, *this);
+    label(QStringLiteral("自动刷新时间（单位：秒）"), QStringLiteral("标签1"), {440, 8, 144, 24}, *this);
+    refreshPeriodEdit_ = place(new IntegerEdit(INT32_MIN, INT32_MAX, this), QStringLiteral("编辑框1"), {600, 9, 48, 20});
+    autoRefreshCheck_ = place(new QCheckBox(QStringLiteral("开启自动刷新"), this), QStringLiteral("选择框1"), {656, 6, 112, 24});
+    button(QStringLiteral("刷新"), QStringLiteral("按钮1"), {792, 8, 80, 32}, *this);
+    label(QStringLiteral("卡密库（已出售卡密自动加入废弃卡密库）"), QStringLiteral("标签7"), {376, 41, 312, 16}, *this);
+    stockGrid_ = place(new CardGrid(QColor(240, 240, 240), this), QStringLiteral("高级表格1"), {376, 57, 536, 192});
+    stockScrollBar_ = cellScrollBar(*this, QStringLiteral("纵向滚动条1"), 866, 59);
+    label(QStringLiteral("废弃卡密库"), QStringLiteral("标签8"), {376, 252, 312, 16}, *this);
+    discardGrid_ = place(new CardGrid(palette().color(QPalette::Button), this), QStringLiteral("高级表格2"), {376, 272, 536, 192});
+    discardScrollBar_ = cellScrollBar(*this, QStringLiteral("纵向滚动条2"), 867, 274);
 
     stockMenu_ = new QMenu(this);
     stockMenu_->setObjectName(QStringLiteral("cd"));

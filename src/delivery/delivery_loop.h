@@ -134,8 +134,8 @@ private:
     std::int64_t consigning_ = 0;
     bool pressedInCycle_ = false;
     ListDepartures departures_;
-    std::function<std::int64_t()> clock_;
     NotificationPolicy notifications_;
+    std::function<std::int64_t()> clock_;
     bool telling_ = false;  // one of this loop's message boxes is open
 };
 

@@ -62,21 +62,21 @@ HistoryWindow::HistoryWindow(const Text& baseDirectory, RecordDatabase& db, Deli
 }
 
 void HistoryWindow::buildControls() {
-    place(new QLabel(QStringLiteral("查找"), this), "查找标签", {9, 12, 32, 20});
-    filterEdit_ = place(new QLineEdit(this), "FilterEdit", {41, 10, 200, 24});
+    place(new QLabel(QStringLiteral("查找"), this), QStringLiteral("查找标签"), {9, 12, 32, 20});
+    filterEdit_ = place(new QLineEdit(this), QStringLiteral("FilterEdit"), {41, 10, 200, 24});
     filterEdit_->setPlaceholderText(QStringLiteral("订单号、买家或卡号"));
     filterEdit_->setClearButtonEnabled(true);
-    place(new QLabel(QStringLiteral("商品"), this), "商品标签", {253, 12, 32, 20});
-    productFilter_ = place(new QComboBox(this), "ProductFilter", {285, 10, 200, 24});
+    place(new QLabel(QStringLiteral("商品"), this), QStringLiteral("商品标签"), {253, 12, 32, 20});
+    productFilter_ = place(new QComboBox(this), QStringLiteral("ProductFilter"), {285, 10, 200, 24});
 
-    auto* refreshButton = place(new QPushButton(QStringLiteral("刷新"), this), "RefreshButton", {497, 6, 64, 32});
-    returnButton_ = place(new QPushButton(QStringLiteral("退回库存"), this), "ReturnButton", {577, 6, 80, 32});
-    soldButton_ = place(new QPushButton(QStringLiteral("记为已售"), this), "SoldButton", {665, 6, 80, 32});
-    auto* exportButton = place(new QPushButton(QStringLiteral("导出"), this), "ExportButton", {910, 6, 64, 32});
+    auto* refreshButton = place(new QPushButton(QStringLiteral("刷新"), this), QStringLiteral("RefreshButton"), {497, 6, 64, 32});
+    returnButton_ = place(new QPushButton(QStringLiteral("退回库存"), this), QStringLiteral("ReturnButton"), {577, 6, 80, 32});
+    soldButton_ = place(new QPushButton(QStringLiteral("记为已售"), this), QStringLiteral("SoldButton"), {665, 6, 80, 32});
+    auto* exportButton = place(new QPushButton(QStringLiteral("导出"), this), QStringLiteral("ExportButton"), {910, 6, 64, 32});
     returnButton_->setToolTip(QStringLiteral("把选中的预留卡密放回该商品卡密库的最前面"));
     soldButton_->setToolTip(QStringLiteral("把选中的预留卡密记入该商品的废弃卡密库"));
 
-    table_ = place(new QTableView(this), "HistoryTable", {6, 46, 968, 440});
+    table_ = place(new QTableView(this), QStringLiteral("HistoryTable"), {6, 46, 968, 440});
     table_->setModel(&model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -91,7 +91,7 @@ void HistoryWindow::buildControls() {
     for (int column = 0; column < HistoryModel::ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);
 
-    countLabel_ = place(new QLabel(this), "CountLabel", {8, 492, 964, 20});
+    countLabel_ = place(new QLabel(this), QStringLiteral("CountLabel"), {8, 492, 964, 20});
 
     connect(filterEdit_, &QLineEdit::textChanged, this, &HistoryWindow::applyFilters);
     connect(productFilter_, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilters);

@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 
 #include "app/catalogue_actions.h"
-#include "qt/browser_profile.h"
+#include "browser/browser_profile.h"
 #include "store/store_paths.h"
 
 #include <QCoreApplication>

@@ -7,11 +7,11 @@
 
 #include "app/main_window.h"
 #include "page/page_automation.h"
-#include "qt/qt_window_system.h"
+#include "browser/qt_window_system.h"
 #include "fake_dialogs.h"
 #include "manual_clock.h"
 #include "named_child.h"
-#include "qt/profile_cookie_jar.h"
+#include "browser/profile_cookie_jar.h"
 #include "temp_dir.h"
 
 #include <QString>

@@ -209,7 +209,9 @@ TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
         const std::string order = request.target.substr(request.target.find("&ddh=") + 5, 6);
         if (request.status == 200 && !accepted.contains(order)) accepted[order] = request.at;
         // 52 got the same card every time: c1, reserved at its first try.
-        if (order == "%35%32") EXPECT_NE(request.target.find("&card=%63%31&"), std::string::npos);
+        if (order == "%35%32") {
+            EXPECT_NE(request.target.find("&card=%63%31&"), std::string::npos);
+        }
     }
     for (const RecordedRequest& request : shop.requests()) {
         if (!request.target.starts_with("/consign_done?")) continue;

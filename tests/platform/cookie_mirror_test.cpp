@@ -1,6 +1,6 @@
 // The program's own file of the browser's cookies: what survives a restart,
 // who may read it, and which cookies one line replaces.
-#include "qt/cookie_mirror.h"
+#include "platform/cookie_mirror.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

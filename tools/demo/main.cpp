@@ -19,11 +19,11 @@
 #include "page/page_automation.h"
 #include "curl/curl_http_client.h"
 #include "qt/responsive_http_client.h"
-#include "qt/browser_profile.h"
-#include "qt/profile_cookie_jar.h"
+#include "browser/browser_profile.h"
+#include "browser/profile_cookie_jar.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_translation.h"
-#include "qt/qt_window_system.h"
+#include "browser/qt_window_system.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -6,7 +6,7 @@
 // client share one sign-in.
 
 #include "platform/http_client.h"
-#include "qt/cookie_mirror.h"
+#include "platform/cookie_mirror.h"
 
 #include <QNetworkCookie>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "qt/profile_cookie_jar.h"
+#include "browser/profile_cookie_jar.h"
 
 #include "log/log.h"
 
@@ -44,7 +44,7 @@ ProfileCookie profileCookie(const CookieFields& fields) {
     // A domain attribute would make the cookie one for the whole domain, so
     // a host-only cookie names its host only through the origin.
     if (fields.tailMatch) cookie.setDomain(QString::fromStdString("." + host));
-    parsed.origin.setScheme(fields.secure ? "https" : "http");
+    parsed.origin.setScheme(fields.secure ? QStringLiteral("https") : QStringLiteral("http"));
     parsed.origin.setHost(QString::fromStdString(host));
     parsed.origin.setPath(QString::fromStdString(fields.path));
     return parsed;

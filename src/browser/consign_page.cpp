@@ -1,7 +1,7 @@
-#include "qt/consign_page.h"
+#include "browser/consign_page.h"
 
 #include "qt/qt_text.h"
-#include "qt/qt_window_system.h"
+#include "browser/qt_window_system.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>

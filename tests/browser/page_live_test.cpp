@@ -1,9 +1,9 @@
 // Page automation on a live QWebEngineView, reached through the widgets'
 // window handles and the page bridge.
 #include "page/page_automation.h"
-#include "qt/page_bridge.h"
+#include "browser/page_bridge.h"
 #include "qt/qt_timer.h"
-#include "qt/qt_window_system.h"
+#include "browser/qt_window_system.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "qt/page_bridge_script.h"
+#include "browser/page_bridge_script.h"
 
 namespace zenvik {
 

@@ -1,4 +1,4 @@
-#include "qt/instance_call.h"
+#include "app/instance_call.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

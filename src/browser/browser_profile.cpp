@@ -1,4 +1,4 @@
-#include "qt/browser_profile.h"
+#include "browser/browser_profile.h"
 
 #include "platform/private_files.h"
 #include "qt/qt_text.h"

@@ -1,4 +1,4 @@
-#include "qt/cookie_mirror.h"
+#include "platform/cookie_mirror.h"
 
 #include "platform/private_files.h"
 #include "platform/replace_file.h"

@@ -1,6 +1,6 @@
-#include "qt/qt_window_system.h"
+#include "browser/qt_window_system.h"
 
-#include "qt/page_bridge.h"
+#include "browser/page_bridge.h"
 
 #include <QCoreApplication>
 #include <QWebEngineView>

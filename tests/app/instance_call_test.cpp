@@ -1,7 +1,7 @@
 // The call from a second start to the program running on the directory:
 // it reaches a listener, even one that took over from a killed program's
 // socket, and gives up when nobody listens or the listener does not answer.
-#include "qt/instance_call.h"
+#include "app/instance_call.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "qt/page_bridge.h"
+#include "browser/page_bridge.h"
 
-#include "qt/page_bridge_script.h"
+#include "browser/page_bridge_script.h"
 #include "platform/timer.h"
 
 #include <QEventLoop>
@@ -17,6 +17,8 @@
 #include <string>
 
 namespace zenvik {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -57,18 +59,18 @@ public:
     // An element of a collection formed by a method call, read ahead with it.
     BridgeObject(std::shared_ptr<BridgeObject> collection, std::size_t index)
         : bridge_(collection->bridge_), ref_(collection->ref_), collection_(std::move(collection)), index_(index) {
-        ref_.insert("i", static_cast<double>(index));
+        ref_.insert(u"i"_s, static_cast<double>(index));
     }
 
     ~BridgeObject() override {
         // An element of a collection is held in the page through its collection.
-        if (!collection_ && bridge_) bridge_->post(QJsonObject{{"op", "release"}, {"ref", ref_}});
+        if (!collection_ && bridge_) bridge_->post(QJsonObject{{u"op"_s, u"release"_s}, {u"ref"_s, ref_}});
     }
 
     static Value decode(const QPointer<PageBridge>& bridge, const QJsonObject& answer) {
-        if (!answer.contains("id")) return scalarValue(answer.value("v"));
-        auto object = std::make_shared<BridgeObject>(bridge, QJsonObject{{"t", answer.value("t")}, {"id", answer.value("id")}});
-        if (answer.contains("length")) object->readAhead(answer);
+        if (!answer.contains(u"id"_s)) return scalarValue(answer.value(u"v"_s));
+        auto object = std::make_shared<BridgeObject>(bridge, QJsonObject{{u"t"_s, answer.value(u"t"_s)}, {u"id"_s, answer.value(u"id"_s)}});
+        if (answer.contains(u"length"_s)) object->readAhead(answer);
         return Value(DispatchRef(std::move(object)));
     }
 
@@ -77,7 +79,7 @@ public:
             if (auto at = scalarIndex(member)) return collection_->items_[index_][*at];
         }
         if (member == "length" && fresh()) return Value(length_);
-        return ask({{"op", "get"}, {"ref", ref_}, {"member", memberName(member)}});
+        return ask({{u"op"_s, u"get"_s}, {u"ref"_s, ref_}, {u"member"_s, memberName(member)}});
     }
 
     Value callMethod(std::string_view member, const std::vector<Value>& args) override {
@@ -95,7 +97,7 @@ public:
             return itemReadAhead(list[0].toDouble());
         }
         if (bridge_) bridge_->pageMayChange();
-        return ask({{"op", "call"}, {"ref", ref_}, {"member", memberName(member)}, {"args", list}});
+        return ask({{u"op"_s, u"call"_s}, {u"ref"_s, ref_}, {u"member"_s, memberName(member)}, {u"args"_s, list}});
     }
 
 private:
@@ -105,9 +107,9 @@ private:
     }
 
     void readAhead(const QJsonObject& answer) {
-        length_ = answer.value("length").toDouble();
-        if (answer.contains("items")) {
-            const QJsonArray items = answer.value("items").toArray();
+        length_ = answer.value(u"length"_s).toDouble();
+        if (answer.contains(u"items"_s)) {
+            const QJsonArray items = answer.value(u"items"_s).toArray();
             items_.reserve(static_cast<std::size_t>(items.size()));
             for (const QJsonValue& item : items) {
                 const QJsonArray values = item.toArray();
@@ -160,11 +162,11 @@ PageBridge* PageBridge::of(QWebEnginePage* page) {
 }
 
 DispatchRef PageBridge::document(int timeoutMs) {
-    return BridgeObject::decode(QPointer<PageBridge>(this), request({{"op", "document"}}, timeoutMs)).object();
+    return BridgeObject::decode(QPointer<PageBridge>(this), request({{u"op"_s, u"document"_s}}, timeoutMs)).object();
 }
 
 int PageBridge::heldObjects() {
-    const QJsonValue count = request({{"op", "count"}}, roundTripLimitMs).value("v");
+    const QJsonValue count = request({{u"op"_s, u"count"_s}}, roundTripLimitMs).value(u"v"_s);
     return count.isDouble() ? count.toInt() : -1;
 }
 
