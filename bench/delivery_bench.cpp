@@ -1,13 +1,12 @@
 // Order polling and delivery: cutting the first order out of a large page,
 // and one whole MonitorTimer tick against the local fake servers.
 
-#include "delivery/delivery_loop.h"
+#include "delivery/delivery_service.h"
 #include "delivery/order_page.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
 #include "manual_clock.h"
-#include "null_delivery_view.h"
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
@@ -99,13 +98,11 @@ void BM_DeliveryTick(benchmark::State& state) {
     });
 
     CurlHttpClient http(nullptr);
-    DeliveryLedger ledger;
-    bench::NullView view(server.address("/fh.php"));
     ManualClock clock;
-    auto monitor = clock.createTimer();
-    auto consign = clock.createTimer();
-    auto buffer = clock.createTimer();
-    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
+    // The delivery without a window: it shows nothing and presses nothing.
+    DeliveryService delivery(settings, db, http, clock);
+    delivery.setServerAddressText(server.address("/fh.php"));
+    DeliveryLoop& loop = delivery.loop();
 
     long order = 0;
     for (auto _ : state) {

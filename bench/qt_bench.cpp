@@ -7,11 +7,10 @@
 // program directory on tmpfs (/dev/shm), where SQLite's syncs cost next to
 // nothing; 1: on the disk of the build directory, syncs and all.
 #include "curl/curl_http_client.h"
-#include "delivery/delivery_loop.h"
+#include "delivery/delivery_service.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "manual_clock.h"
-#include "null_delivery_view.h"
 #include "qt/qt_timer.h"
 #include "qt/responsive_http_client.h"
 #include "store/card_store.h"
@@ -52,13 +51,12 @@ void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
     CurlHttpClient blocking(nullptr);
     ResponsiveHttpClient responsive(nullptr, [](CookieJar*) { return std::make_unique<CurlHttpClient>(nullptr); });
     HttpClient& http = state.range(0) == 0 ? static_cast<HttpClient&>(responsive) : blocking;
-    DeliveryLedger ledger;
-    bench::NullView view(server.address("/fh.php"));
     ManualClock clock;  // the tick is run by hand below
-    auto monitor = clock.createTimer();
-    auto consign = clock.createTimer();
-    auto buffer = clock.createTimer();
-    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
+    // The delivery without a window: it shows nothing and presses nothing.
+    DeliveryService delivery(settings, db, http, clock);
+    delivery.setServerAddressText(server.address("/fh.php"));
+    DeliveryLoop& loop = delivery.loop();
+    Timer* consign = &delivery.consignTimer();
 
     long order = 0;
     double longest = 0;

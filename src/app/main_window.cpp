@@ -84,14 +84,10 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
       db_(services.db),
       dialogs_(services.dialogs),
       timers_(services.timers),
+      delivery_(services.delivery),
       browserProfile_(services.browserProfile),
       windows_(services.windows),
-      pageAutomation_(services.pageAutomation),
-      monitorTimer_(services.timers.createTimer()),
-      consignTimer_(services.timers.createTimer()),
-      bufferTimer_(services.timers.createTimer()),
-      deliveryLoop_(settings_, services.db, ledger_, services.http, *this,
-                    DeliveryTimers{*monitorTimer_, *consignTimer_, *bufferTimer_}) {
+      pageAutomation_(services.pageAutomation) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(title);
     setWindowIcon(programIcon());
@@ -125,12 +121,14 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
     consignBrowser_ = createBrowser(QStringLiteral("超文本浏览框2"), QRect(10, 507, 680, 205), *this);
     consignBrowser_->load(QUrl(QStringLiteral("about:blank")));
     consignPage_ = new ConsignPage(*consignBrowser_, browserProfile_, windows_, pageAutomation_);
+    delivery_.attach(this, consignPage_);
 
     initMainWindow();
 }
 
 // The browser pages must be gone before the profile that their owner keeps.
 MainWindow::~MainWindow() {
+    delivery_.attach(nullptr, nullptr);
     delete orderListBrowser_;
     delete consignBrowser_;
     delete consignPage_;
@@ -145,9 +143,16 @@ void MainWindow::buildHomePage(QWidget& page) {
     serverAddressEdit_->setEnabled(false);
     serverAddressButton_ = button(QStringLiteral("修改"), QStringLiteral("按钮4"), QRect(360, 80, 64, 32), page);
     connect(serverAddressButton_, &QPushButton::clicked, this, &MainWindow::toggleServerAddress);
+    // The delivery uses the box's text as it stands, saved or not.
+    connect(serverAddressEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { delivery_.setServerAddressText(toNarrowLossy(text)); });
+    delivery_.setServerAddressText({});
 
     label(QStringLiteral("发货监控周期"), QStringLiteral("标签1"), QRect(9, 131, 80, 24), page);
     periodEdit_ = place(new IntegerEdit(-32768, 32767, &page), QStringLiteral("编辑框1"), QRect(91, 135, 86, 20));
+    connect(periodEdit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { delivery_.setPeriodText(toNarrowLossy(text)); });
+    delivery_.setPeriodText({});
     label(QStringLiteral("（单位：10秒）"), QStringLiteral("标签2"), QRect(177, 131, 80, 24), page);
     autoDeliveryCheck_ = place(new QCheckBox(QStringLiteral("自动发货"), &page),
                                QStringLiteral("选择框1"), QRect(259, 131, 80, 24));
@@ -220,11 +225,8 @@ void MainWindow::initMainWindow() {
     // The ledger says what each listed order has had; on the first start it
     // takes over the older record of delivered orders. When it cannot be
     // opened now, each delivery tries again and says so.
-    const Text ledgerFile = ledgerPath(settings_.baseDirectory);
-    if (!ledger_.open(ledgerFile, deliveredStorePath(settings_.baseDirectory))) {
-        log::error("the ledger " + log::shown(ledgerFile) + " cannot be opened: " +
-                   (ledger_.tooNew() ? std::string("a newer version of the program wrote it") : ledger_.lastError()));
-        if (ledger_.tooNew()) dialogs_.inform(toNarrowLossy(ledgerTooNewText(toQString(ledgerFile))));
+    if (!delivery_.openLedger() && delivery_.ledger().tooNew()) {
+        dialogs_.inform(toNarrowLossy(ledgerTooNewText(toQString(ledgerPath(settings_.baseDirectory)))));
     }
 }
 
@@ -272,10 +274,10 @@ void MainWindow::applyMonitoringSwitch() {
     if (autoDeliveryCheck_->isChecked()) {
         monitorStateLabel_->setText(QStringLiteral("周期为") + periodEdit_->text() +
                                     QStringLiteral("0秒，发货监控中"));
-        monitorTimer_->setPeriod(text::monitorPeriod(periodText()));
+        delivery_.switchMonitoring(true);
     } else {
         monitorStateLabel_->setText(monitoringOff);
-        monitorTimer_->setPeriod(0);
+        delivery_.switchMonitoring(false);
     }
 }
 
@@ -327,7 +329,7 @@ void MainWindow::visitHomePage() {
 }
 
 void MainWindow::showHistory() {
-    if (!history_) history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, ledger_, dialogs_);
+    if (!history_) history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, delivery_.ledger(), dialogs_);
     else history_->reload();
     // Centred when it comes up, again once its frame is known; left where
     // the seller put it while it stays open.
@@ -339,9 +341,7 @@ void MainWindow::showHistory() {
     history_->activateWindow();
 }
 
-Text MainWindow::serverAddressText() const { return toNarrowLossy(serverAddressEdit_->text()); }
 
-Text MainWindow::periodText() const { return toNarrowLossy(periodEdit_->text()); }
 
 void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {
     tradeStatusLabel_->setText(tradeStatusCaption(status, httpStatus));
@@ -356,18 +356,14 @@ void MainWindow::tell(DeliveryNotice notice) {
     dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice)));
 }
 
-void MainWindow::loadConsignPage(std::int64_t entryId, const Text& url) { consignPage_->load(entryId, url); }
 
-bool MainWindow::pressConsignButton(std::int64_t entryId) { return consignPage_->press(entryId); }
 
 // Closing ends the program: nothing is asked, the tray icon goes and no
 // timer ticks any more. A tool window does not count as the application's
 // last window, so the event loop is told to end here; outside a running
 // loop (tests) the request does nothing.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    monitorTimer_->setPeriod(0);
-    consignTimer_->setPeriod(0);
-    bufferTimer_->setPeriod(0);
+    delivery_.stop();
     tray_->remove();
     event->accept();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

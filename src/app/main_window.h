@@ -1,12 +1,11 @@
 #pragma once
 // MainWindow: the tabs "首页", "商品管理" and "卡密管理" with their controls,
-// the two browser controls, the three timers and the tray icon. Widgets hold
-// the controls and hand events to the core; nothing here reads the
-// environment or a command line.
+// the two browser controls and the tray icon. It is a view of the delivery:
+// it hands the service what the seller types and does, and shows what the
+// service tells; nothing here reads the environment or a command line.
 
-#include "delivery/delivery_loop.h"
+#include "delivery/delivery_service.h"
 #include "platform/dialogs.h"
-#include "platform/http_client.h"
 #include "platform/settings.h"
 #include "platform/timer.h"
 #include "store/record_database.h"
@@ -44,7 +43,8 @@ struct MainWindowServices {
     RecordDatabase& db;
     Dialogs& dialogs;
     TimerFactory& timers;
-    HttpClient& http;
+    // The delivery, which the start sequence keeps longer than the window.
+    DeliveryService& delivery;
     QWebEngineProfile& browserProfile;
     // The program's windows as page automation sees them, and the one
     // PageAutomation that presses the consign page's button.
@@ -76,17 +76,10 @@ public:
     void showHistory();
 
     // DeliveryView
-    Text serverAddressText() const override;
-    Text periodText() const override;
     void showTradeStatus(TradeStatus status, int httpStatus) override;
     void tell(DeliveryNotice notice) override;
     void notify(const TrayNotice& notice) override;
-    void loadConsignPage(std::int64_t entryId, const Text& url) override;
-    bool pressConsignButton(std::int64_t entryId) override;
 
-    Timer& monitorTimer() { return *monitorTimer_; }
-    Timer& consignTimer() { return *consignTimer_; }
-    Timer& bufferTimer() { return *bufferTimer_; }
     TrayIcon& trayIcon() { return *tray_; }
 
 protected:
@@ -105,6 +98,7 @@ private:
     RecordDatabase& db_;
     Dialogs& dialogs_;
     TimerFactory& timers_;
+    DeliveryService& delivery_;
     QWebEngineProfile& browserProfile_;
     QtWindowSystem& windows_;
     page::PageAutomation& pageAutomation_;
@@ -129,13 +123,6 @@ private:
     ConsignPage* consignPage_ = nullptr;  // ConsignBrowser's page, one ledger entry's at a time
     TrayIcon* tray_ = nullptr;
 
-    std::unique_ptr<Timer> monitorTimer_;
-    std::unique_ptr<Timer> consignTimer_;
-    std::unique_ptr<Timer> bufferTimer_;
-    // The timers' ticks go to the loop: polling, consign and buffer ticks.
-    // Every card's road; the loop and the delivery history use it.
-    DeliveryLedger ledger_;
-    DeliveryLoop deliveryLoop_;
 
     // The catalogue's names as last listed, row by row, so that a selected
     // row names its product without a round trip through the shown text.

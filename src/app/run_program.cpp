@@ -81,7 +81,8 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
 
     int exitCode = 0;
     {
-        MainWindow window(settings, {db, dialogs, timers, http, *profile, windows, pageAutomation});
+        DeliveryService delivery(settings, db, http, timers);
+        MainWindow window(settings, {db, dialogs, timers, delivery, *profile, windows, pageAutomation});
         window.showCentred();
         if (secondStarts) {
             QObject::connect(&*secondStarts, &InstanceCallListener::called, &window, [&window] {

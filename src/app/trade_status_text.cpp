@@ -23,7 +23,7 @@ QString tradeStatusCaption(TradeStatus status, int httpStatus) {
     case TradeStatus::SentButNotRecorded: return QStringLiteral("卡密已发出，但无法记入已售卡密库");
     case TradeStatus::ServerRefused:
         return QStringLiteral("服务器拒绝（HTTP %1），请检查地址").arg(httpStatus);
-    case TradeStatus::OrderMismatch: return QStringLiteral("订单编号重复且不符，请手动处理该订单");
+    case TradeStatus::OrderMismatch: return QStringLiteral("订单与发货记录不符，请手动处理该订单");
     case TradeStatus::LedgerTooNew: return QStringLiteral("发货记录来自更新版本，卡密未发出");
     case TradeStatus::Unconfirmed: return QStringLiteral("订单多次发货仍未确认，请到淘宝检查");
     }

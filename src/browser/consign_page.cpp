@@ -14,7 +14,10 @@ ConsignPage::ConsignPage(QWebEngineView& view, QWebEngineProfile& profile, QtWin
     : view_(view), profile_(profile), windows_(windows), automation_(automation) {}
 
 void ConsignPage::load(std::int64_t entryId, const Text& url) {
-    if (page_ && entryId == entryId_ && state_ != State::Failed) return;
+    // A page still loading is kept, and so is a loaded one not yet
+    // pressed; a pressed one may show the shop's answer by now, so the
+    // next cycle of the entry starts from its page afresh.
+    if (page_ && entryId == entryId_ && (state_ == State::Loading || (state_ == State::Loaded && !pressed_))) return;
     // A page of its own: the signals of the page before, and of a load it
     // had going, can no longer reach this entry.
     auto* page = new QWebEnginePage(&profile_, this);
@@ -28,6 +31,7 @@ void ConsignPage::load(std::int64_t entryId, const Text& url) {
     page_ = page;
     entryId_ = entryId;
     state_ = State::Loading;
+    pressed_ = false;
     view_.setPage(page);
     if (before) before->deleteLater();
     page->load(QUrl(toQString(url)));
@@ -39,6 +43,7 @@ bool ConsignPage::press(std::int64_t entryId) {
     // Attached afresh on every press: the document held is the one shown now.
     automation_.attach(windows_.handleOf(&view_));
     automation_.clickButton(noLogistics);
+    pressed_ = true;
     return true;
 }
 

@@ -70,8 +70,10 @@ Text orderListUrl(const ProgramSettings& settings) {
 }
 
 DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger,
-                           HttpClient& http, DeliveryView& view, DeliveryTimers timers)
-    : settings_(settings), db_(db), ledger_(ledger), http_(http), view_(view), timers_(timers),
+                           HttpClient& http, const SellerSettings& seller, DeliveryView& view,
+                           ConsignPages& consignPages, DeliveryTimers timers)
+    : settings_(settings), db_(db), ledger_(ledger), http_(http), seller_(seller), view_(view),
+      consignPages_(consignPages), timers_(timers),
       notifications_([this](const TrayNotice& notice) { view_.notify(notice); }),
       clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); }) {
     timers_.monitor.setHandler([this] { pollOrderList(); });
@@ -135,7 +137,7 @@ void DeliveryLoop::noteOddity(const OrderListPage& page) {
 }
 
 void DeliveryLoop::confirmListed(const OrderListPage& page) {
-    if (!tellsDepartures(page) || !ledgerOpen()) return;
+    if (!tellsDepartures(page) || !openLedger()) return;
     std::vector<Text> followed;
     for (const LedgerEntry& entry : ledger_.openEntries()) {
         if (entry.state == LedgerState::Reported || !entry.leftList) followed.push_back(entry.orderNumber);
@@ -159,7 +161,7 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
 }
 
 TradeStatus DeliveryLoop::serveFirstOrder() {
-    if (!ledgerOpen()) return ledger_.tooNew() ? TradeStatus::LedgerTooNew : TradeStatus::LedgerUnavailable;
+    if (!openLedger()) return ledger_.tooNew() ? TradeStatus::LedgerTooNew : TradeStatus::LedgerUnavailable;
     if (std::optional<LedgerEntry> held = ledger_.entryFor(snapshot_.orderNumber)) {
         // An entry taken over from the older record of delivered orders
         // has no consign id: it takes its order's, once.
@@ -176,7 +178,7 @@ TradeStatus DeliveryLoop::serveFirstOrder() {
         // consignment has not taken effect.
         if (held->state != LedgerState::Reserved) return consignAgain(*held);
         // Its card is reserved for it and goes to it again.
-        return deliver(std::move(*held));
+        return deliverCard(std::move(*held));
     }
     Catalogue catalogue(db_, settings_.baseDirectory);
     if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
@@ -188,7 +190,7 @@ TradeStatus DeliveryLoop::serveFirstOrder() {
     order.product = snapshot_.productTitle;
     order.buyer = snapshot_.buyerNick;
     order.consignId = snapshot_.consignId;
-    return deliver(std::move(order));
+    return deliverCard(std::move(order));
 }
 
 // A held entry belongs to the listed order only when the consign id, and
@@ -205,14 +207,14 @@ bool DeliveryLoop::isHeldEntryOfThisOrder(const LedgerEntry& held) {
 }
 
 TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
-    view_.loadConsignPage(entry.id, consignUrl(settings_.shopHost, entry.consignId));
+    consignPages_.load(entry.id, consignUrl(settings_.shopHost, entry.consignId));
     startConsignCycle(entry);
     log::info("consign again: " + orderText(entry) + " is still listed");
     return entry.unconfirmed ? TradeStatus::Unconfirmed : TradeStatus::Handling;
 }
 
-TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
-    const Text address = view_.serverAddressText();
+TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
+    const Text address = seller_.serverAddress;
     if (serverAddressFault(address)) {
         log::warning("delivery of " + orderText(entry) + " held: the server address cannot carry a request");
         return TradeStatus::ServerAddressInvalid;
@@ -275,7 +277,7 @@ TradeStatus DeliveryLoop::deliver(LedgerEntry entry) {
     log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
     notifications_.delivered(entry.product, entry.buyer, stores.stockCount());
     // Only now, with its card reported, is the order's consign page loaded.
-    view_.loadConsignPage(entry.id, consignUrl(settings_.shopHost, entry.consignId));
+    consignPages_.load(entry.id, consignUrl(settings_.shopHost, entry.consignId));
     startConsignCycle(entry);
     return TradeStatus::Handling;
 }
@@ -288,7 +290,7 @@ void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {
 }
 
 void DeliveryLoop::consignTick() {
-    if (view_.pressConsignButton(consigning_)) pressedInCycle_ = true;
+    if (consignPages_.press(consigning_)) pressedInCycle_ = true;
     // A BufferTimer tick may have run inside the press (ticks held while the
     // page answers run when it has) and ended the cycle: arming BufferTimer
     // then would start one more tick after the cycle's end.
@@ -298,7 +300,7 @@ void DeliveryLoop::consignTick() {
 void DeliveryLoop::bufferTick() {
     timers_.consign.setPeriod(0);
     timers_.buffer.setPeriod(0);
-    timers_.monitor.setPeriod(text::monitorPeriod(view_.periodText()));
+    timers_.monitor.setPeriod(text::monitorPeriod(seller_.period));
     countPressedCycle();
 }
 
@@ -313,13 +315,15 @@ void DeliveryLoop::countPressedCycle() {
     }
 }
 
-bool DeliveryLoop::ledgerOpen() {
+bool DeliveryLoop::openLedger() {
     if (ledger_.isOpen()) return true;
-    if (ledger_.open(ledgerPath(settings_.baseDirectory), deliveredStorePath(settings_.baseDirectory))) {
+    const Text path = ledgerPath(settings_.baseDirectory);
+    if (ledger_.open(path, deliveredStorePath(settings_.baseDirectory))) {
         log::info("ledger opened");
         return true;
     }
-    log::error("the ledger cannot be opened: " + ledger_.lastError());
+    log::error("the ledger " + log::shown(path) + " cannot be opened: " +
+               (ledger_.tooNew() ? std::string("a newer version of the program wrote it") : ledger_.lastError()));
     return false;
 }
 

@@ -57,25 +57,37 @@ enum class DeliveryNotice {
     SoldOut,      // the product's stock is empty
 };
 
-// What the loop needs of the main window.
+// What the delivery shows the seller; the window words each one.
 class DeliveryView {
 public:
     virtual ~DeliveryView() = default;
-    virtual Text serverAddressText() const = 0;
-    virtual Text periodText() const = 0;
     // httpStatus: with ServerRefused, the delivery server's answer; else 0.
     virtual void showTradeStatus(TradeStatus status, int httpStatus) = 0;
     // A modal message box; returns when it is closed.
     virtual void tell(DeliveryNotice notice) = 0;
-    // Loads the consign page of a ledger entry into ConsignBrowser. A page
-    // of the same entry, loaded or still loading, is kept as it is.
-    virtual void loadConsignPage(std::int64_t entryId, const Text& url) = 0;
+    // A notice in the tray; never blocks.
+    virtual void notify(const TrayNotice& notice) = 0;
+};
+
+// ConsignBrowser's page, one ledger entry's at a time.
+class ConsignPages {
+public:
+    virtual ~ConsignPages() = default;
+    // Loads the consign page of a ledger entry. A page of the same entry,
+    // loaded or still loading, is kept as it is.
+    virtual void load(std::int64_t entryId, const Text& url) = 0;
     // Clicks the "logis:noLogis" button of the entry's own page, and only
     // when the last page loaded is that entry's and has finished loading.
     // True when the press reached that page.
-    virtual bool pressConsignButton(std::int64_t entryId) = 0;
-    // A notice in the tray; never blocks.
-    virtual void notify(const TrayNotice& notice) = 0;
+    virtual bool press(std::int64_t entryId) = 0;
+};
+
+// What the seller's boxes hold, as the window last handed it over: the
+// delivery uses the server address box's text, saved or not, and the
+// consign cycle's end the period box's.
+struct SellerSettings {
+    Text serverAddress;
+    Text period;
 };
 
 struct DeliveryTimers {
@@ -88,7 +100,7 @@ class DeliveryLoop {
 public:
     // The ledger is opened when it is first needed, if it is not open yet.
     DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger, HttpClient& http,
-                 DeliveryView& view, DeliveryTimers timers);
+                 const SellerSettings& seller, DeliveryView& view, ConsignPages& consignPages, DeliveryTimers timers);
     ~DeliveryLoop();
     DeliveryLoop(const DeliveryLoop&) = delete;
     DeliveryLoop& operator=(const DeliveryLoop&) = delete;
@@ -98,6 +110,9 @@ public:
     void bufferTick();     // BufferTimer tick
 
     const OrderSnapshot& snapshot() const { return snapshot_; }
+    // Opens the ledger when it is not open yet; false when it cannot be
+    // (the ledger then says why, and whether it is too new).
+    bool openLedger();
 
     // The clock of the ledger's times and of an order's leaving the list,
     // in seconds since the epoch; the local clock unless a test sets one.
@@ -110,11 +125,10 @@ private:
     TradeStatus serveFirstOrder();
     bool isHeldEntryOfThisOrder(const LedgerEntry& held);
     TradeStatus consignAgain(const LedgerEntry& entry);
-    TradeStatus deliver(LedgerEntry entry);
+    TradeStatus deliverCard(LedgerEntry entry);
     void startConsignCycle(const LedgerEntry& entry);
     void countPressedCycle();
     void showStatus(TradeStatus status);
-    bool ledgerOpen();
     void tell(DeliveryNotice notice);
     std::int64_t now() const { return clock_(); }
 
@@ -122,7 +136,9 @@ private:
     RecordDatabase& db_;
     DeliveryLedger& ledger_;
     HttpClient& http_;
+    const SellerSettings& seller_;
     DeliveryView& view_;
+    ConsignPages& consignPages_;
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
     std::optional<PollOutcome> lastOutcome_;

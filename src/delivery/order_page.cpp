@@ -42,10 +42,11 @@ Markers consignMarkers(const Text& shopHost) {
 
 // What a value may never hold: a start marker of any row, or the
 // order-number end marker. Such a value was cut across the markers of
-// another value, so it is not what it claims to be.
-std::array<std::string_view, 5> foreignMarkers(const Markers& consign) {
-    return {orderNumberMarkers().start, orderNumberMarkers().end, productTitleMarkers().start,
-            buyerNickMarkers().start, consign.start};
+// another value, so it is not what it claims to be. (The order-number start
+// marker cannot be inside a value: an order's part ends where the next one
+// begins.)
+std::array<std::string_view, 4> foreignMarkers(const Markers& consign) {
+    return {orderNumberMarkers().end, productTitleMarkers().start, buyerNickMarkers().start, consign.start};
 }
 
 // A sign-in page asks for a password.

@@ -184,7 +184,8 @@ void HistoryWindow::decide(Decision decision) {
     const Text question =
         text::narrow("确定把订单 ") + shown->orderNumber + text::narrow(" 的卡密（卡号：") + shown->card.number +
         text::narrow(toStock ? "）退回库存吗？\n它会放回“" : "）记为已售吗？\n它会记入“") + shown->product +
-        text::narrow(toStock ? "”卡密库的最前面，下一笔订单会发出它。" : "”的废弃卡密库，不再发出。");
+        text::narrow(toStock ? "”卡密库的最前面，下一笔订单会发出它。"
+                             : "”的废弃卡密库，不再发出；该订单若仍在等待发货，程序会为它点击发货。");
     if (!dialogs_.askYesNo(question)) return;
 
     // The question ran a nested loop in which a delivery may have reported

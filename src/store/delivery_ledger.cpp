@@ -160,9 +160,11 @@ bool createLedger(const std::string& utf8Path, const std::vector<Text>& orders, 
 
 // A copy of the ledger as it is, readable by its owner only, beside it:
 // "ledger.db.v1-<seconds>.bak".
-bool backUp(sqlite3* db, const std::string& utf8Path, std::int64_t version) {
-    const std::string copy =
-        utf8Path + ".v" + std::to_string(version) + "-" + std::to_string(std::time(nullptr)) + ".bak";
+std::string backupPath(const std::string& utf8Path, std::int64_t version) {
+    return utf8Path + ".v" + std::to_string(version) + "-" + std::to_string(std::time(nullptr)) + ".bak";
+}
+
+bool backUp(sqlite3* db, const std::string& copy) {
     const int fd = private_files::createFile(copy);
     if (fd < 0) return false;
     ::close(fd);
@@ -172,7 +174,8 @@ bool backUp(sqlite3* db, const std::string& utf8Path, std::int64_t version) {
                     sqlite3_bind_text(vacuum.get(), 1, copy.c_str(), static_cast<int>(copy.size()), SQLITE_TRANSIENT) ==
                         SQLITE_OK &&
                     sqlite::run(vacuum.get());
-    if (!ok) std::filesystem::remove(copy);
+    std::error_code ignored;
+    if (!ok) std::filesystem::remove(copy, ignored);
     return ok;
 }
 
@@ -227,6 +230,7 @@ DeliveryLedger::~DeliveryLedger() = default;
 bool DeliveryLedger::open(const Text& path, const Text& formerPath) {
     impl_ = std::make_unique<Impl>();
     path_.clear();
+    tooNew_ = false;
     const std::optional<std::string> utf8 = text::toUtf8(path);
     if (!utf8 || utf8->empty()) return false;
     std::error_code error;
@@ -237,13 +241,19 @@ bool DeliveryLedger::open(const Text& path, const Text& formerPath) {
     }
     impl_->db = sqlite::openExisting(*utf8);
     sqlite3* db = impl_->db.get();
-    const std::optional<std::int64_t> version = db ? sqlite::queryInt(db, "PRAGMA user_version") : std::nullopt;
+    const bool ledger = db && sqlite::queryInt(db, "PRAGMA application_id") == kApplicationId;
+    const std::optional<std::int64_t> version = ledger ? sqlite::queryInt(db, "PRAGMA user_version") : std::nullopt;
     tooNew_ = version && *version > kFormatVersion;
-    const bool usable = db && sqlite::queryInt(db, "PRAGMA application_id") == kApplicationId && version &&
-                        *version >= 1 && !tooNew_ && store_file::useRollbackJournal(db, "main");
-    // An older ledger is copied first, then changed in one transaction.
-    const bool current = usable && (*version == kFormatVersion ||
-                                    (backUp(db, *utf8, *version) && migrate(db, *version)));
+    const bool usable = version && *version >= 1 && !tooNew_ && store_file::useRollbackJournal(db, "main");
+    bool current = usable && *version == kFormatVersion;
+    if (usable && !current) {
+        // An older ledger is copied first, then changed in one transaction;
+        // when the change fails, the ledger stays as it was and so does no copy.
+        const std::string copy = backupPath(*utf8, *version);
+        current = backUp(db, copy) && migrate(db, *version);
+        std::error_code ignored;
+        if (!current) std::filesystem::remove(copy, ignored);
+    }
     if (!current || !impl_->prepare()) {
         impl_ = std::make_unique<Impl>();
         return false;
@@ -317,7 +327,10 @@ RecordDatabase::AttachedWork DeliveryLedger::settle(std::int64_t id, LedgerState
 
 bool DeliveryLedger::countAttempt(std::int64_t id, int status) {
     return isOpen() && impl_->transaction([&] {
-        return runBound(impl_->db.get(), "UPDATE entries SET attempts = attempts + 1, last_status = ? WHERE id = ?",
+        // A try without an answer says nothing new: a refusal before it stands.
+        return runBound(impl_->db.get(),
+                        "UPDATE entries SET attempts = attempts + 1, "
+                        "last_status = CASE WHEN ?1 = 0 THEN last_status ELSE ?1 END WHERE id = ?2",
                         {status, id});
     });
 }

@@ -18,7 +18,7 @@
 namespace zenvik {
 
 enum class LedgerState {
-    Reserved = 0,    // out of stock, kept for its order; not yet answered by the server
+    Reserved = 0,    // out of stock, kept for its order; not yet accepted by the server
     Reported = 1,    // the server answered; the card is in the sold store
     Consigned = 2,   // reported, and the shop no longer lists the order
     Returned = 3,    // reserved, then put back at the head of the stock by the seller
@@ -42,8 +42,8 @@ struct LedgerEntry {
     int consignCycles = 0;       // consign cycles run since it was reported
     bool unconfirmed = false;    // still listed after kUnconfirmedAfterCycles cycles
     bool leftList = false;       // reserved, and its order left the list: the seller decides
-    // The delivery server's HTTP status for the last request sent; 0 before
-    // the first one and when the last one got no answer.
+    // The delivery server's HTTP status for the last request it answered;
+    // 0 before the first answer. A request without an answer leaves it.
     int lastStatus = 0;
 
     // Reserved, and the delivery server refused the last request: it may
@@ -94,7 +94,8 @@ public:
     RecordDatabase::AttachedWork settle(std::int64_t id, LedgerState state, std::int64_t now) const;
 
     // Changes of the ledger alone, each one transaction.
-    // A request that got no answer (status 0) or was refused with status.
+    // A request that got no answer (status 0) or was refused with status;
+    // an unanswered one keeps the status answered before.
     bool countAttempt(std::int64_t id, int status);
     // An entry without a consign id (taken over from the older record)
     // takes the one its order shows, once.

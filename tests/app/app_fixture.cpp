@@ -47,8 +47,9 @@ AppFixture::~AppFixture() { stop(); }
 MainWindow& AppFixture::start() {
     stop();
     db = std::make_unique<RecordDatabase>();
+    service = std::make_unique<DeliveryService>(settings, *db, *httpClient, *timerFactory);
     window = std::make_unique<MainWindow>(settings,
-                                          MainWindowServices{*db, dialogs, *timerFactory, *httpClient, profile,
+                                          MainWindowServices{*db, dialogs, *timerFactory, *service, profile,
                                                              windows, pageAutomation});
     window->showCentred();
     return *window;
@@ -56,6 +57,7 @@ MainWindow& AppFixture::start() {
 
 void AppFixture::stop() {
     window.reset();
+    service.reset();
     db.reset();
 }
 

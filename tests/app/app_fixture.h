@@ -72,6 +72,8 @@ protected:
     page::PageAutomation pageAutomation{windows};
     QWebEngineProfile& profile;
     std::unique_ptr<RecordDatabase> db;
+    // A start of the program makes the delivery, then the window on it.
+    std::unique_ptr<DeliveryService> service;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -118,7 +118,7 @@ TEST_F(EnterKeyTest, EnterInAnyControlDoesNothing) {
         EXPECT_EQ(control<QPushButton>("按钮4")->text().toStdString(), unlocked ? "保存" : "修改");
         EXPECT_EQ(control<QLineEdit>("编辑框3")->isEnabled(), unlocked);
         EXPECT_EQ(control<QLabel>("标签3")->text().toStdString(), "自动发货已关闭");
-        EXPECT_EQ(window->monitorTimer().period(), 0);
+        EXPECT_EQ(service->monitorTimer().period(), 0);
         EXPECT_EQ(control<QListWidget>("列表框1")->count(), 1);
         EXPECT_TRUE(window->isVisible());
     }

@@ -112,9 +112,9 @@ TEST_F(MainWindowLayoutTest, StartsWithNothingChosenAndEveryTimerStopped) {
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_FALSE(list->isSortingEnabled());
     EXPECT_TRUE(list->selectedItems().isEmpty());
-    EXPECT_EQ(window->monitorTimer().period(), 0);
-    EXPECT_EQ(window->consignTimer().period(), 0);
-    EXPECT_EQ(window->bufferTimer().period(), 0);
+    EXPECT_EQ(service->monitorTimer().period(), 0);
+    EXPECT_EQ(service->consignTimer().period(), 0);
+    EXPECT_EQ(service->bufferTimer().period(), 0);
 }
 
 // ConsignBrowser must be a live, shown control even though it lies below

@@ -65,7 +65,7 @@ TEST_F(ServerAddressTest, UnlockSaveAndRestart) {
         EXPECT_EQ(button()->text(), QStringLiteral("保存"));
         edit()->setText(c.typed);
         // Deliveries take the text as it stands, saved or not.
-        EXPECT_EQ(window->serverAddressText(), c.saved);
+        EXPECT_EQ(service->sellerSettings().serverAddress, c.saved);
         EXPECT_EQ(fileBytes("server.ini"), before);
 
         QTest::mouseClick(button(), Qt::LeftButton);
@@ -181,14 +181,14 @@ TEST_F(MonitoringSwitchTest, CaptionAndPeriodFollowTheSwitch) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption.toStdString());
-        window->monitorTimer().setPeriod(12345);  // as a running monitor left it
+        service->monitorTimer().setPeriod(12345);  // as a running monitor left it
         check()->setChecked(c.ticked);
         period()->setText(c.period);
         press();
         EXPECT_EQ(state()->text(), c.caption);
-        EXPECT_EQ(window->monitorTimer().period(), c.ms);
-        EXPECT_EQ(window->consignTimer().period(), 0);
-        EXPECT_EQ(window->bufferTimer().period(), 0);
+        EXPECT_EQ(service->monitorTimer().period(), c.ms);
+        EXPECT_EQ(service->consignTimer().period(), 0);
+        EXPECT_EQ(service->bufferTimer().period(), 0);
         EXPECT_EQ(control<QLabel>("标签4")->text(), QStringLiteral("当前没有交易"));
     }
 }
@@ -198,7 +198,7 @@ TEST_F(MonitoringSwitchTest, TickingOrEditingAloneChangesNothing) {
     check()->setChecked(true);
     period()->setText(QStringLiteral("6"));
     EXPECT_EQ(state()->text(), QStringLiteral("自动发货已关闭"));
-    EXPECT_EQ(window->monitorTimer().period(), 0);
+    EXPECT_EQ(service->monitorTimer().period(), 0);
 }
 
 // Each poll is one GET of the order list; counting them shows when
@@ -216,7 +216,7 @@ TEST_F(MonitoringSwitchTest, SamePeriodKeepsTheCountdownANewOneRestartsIt) {
     clock.advance(20000);
     period()->setText(QStringLiteral("3"));
     press();  // restarts at 30000 ms
-    EXPECT_EQ(window->monitorTimer().period(), 30000);
+    EXPECT_EQ(service->monitorTimer().period(), 30000);
     clock.advance(29999);
     EXPECT_EQ(http.urls.size(), 1u);
     clock.advance(1);

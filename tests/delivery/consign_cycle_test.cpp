@@ -43,7 +43,7 @@ TEST_F(ConsignCycle, PressesFourTimesThenResumesPollingAfterAWholePeriod) {
 }
 
 TEST_F(ConsignCycle, TakesThePeriodFromThePeriodTextAtTheEnd) {
-    view.period = "0.5";
+    service->setPeriodText("0.5");
     clock.advance(2500);
     EXPECT_EQ(monitor->period(), 5000);
     clock.advance(5000);
@@ -54,7 +54,7 @@ TEST_F(ConsignCycle, PeriodOfZeroOrLessEndsPollingSilently) {
     int n = 0;
     for (const Text& period : {Text(""), Text("0"), Text("-1")}) {
         SCOPED_TRACE(period);
-        view.period = period;
+        service->setPeriodText(period);
         if (n++ > 0) {  // every further case starts with a delivery of its own
             listOrders({{"800" + std::to_string(n), kProduct, "nick", "9"}});
             monitor->setPeriod(10000);

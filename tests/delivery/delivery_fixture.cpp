@@ -17,22 +17,23 @@ DeliveryFixture::DeliveryFixture() {
     const Text catalogue = cataloguePath(settings.baseDirectory);
     EXPECT_TRUE(db->createStore(catalogue, catalogueFields()));
     EXPECT_TRUE(db->openStore(catalogue));
-    loop = makeLoop();
-}
-
-std::unique_ptr<DeliveryLoop> DeliveryFixture::makeLoop() {
-    auto made = std::make_unique<DeliveryLoop>(settings, *db, *ledger, http, view,
-                                               DeliveryTimers{*monitor, *consign, *buffer});
-    // The loop's seconds move with the manual clock, from the moment the test began.
-    made->setClock([this] { return startedAt + clock.now() / 1000; });
-    return made;
+    restart();
 }
 
 void DeliveryFixture::restart() {
-    loop.reset();
-    ledger = std::make_unique<DeliveryLedger>();
+    service.reset();
     db = std::make_unique<RecordDatabase>();
-    loop = makeLoop();
+    service = std::make_unique<DeliveryService>(settings, *db, http, clock);
+    service->attach(&view, &view);
+    service->setServerAddressText("127.0.0.1:8080/fh.php");
+    service->setPeriodText("1");
+    ledger = &service->ledger();
+    loop = &service->loop();
+    monitor = &service->monitorTimer();
+    consign = &service->consignTimer();
+    buffer = &service->bufferTimer();
+    // The loop's seconds move with the manual clock, from the moment the test began.
+    loop->setClock([this] { return startedAt + clock.now() / 1000; });
 }
 
 Text DeliveryFixture::stock(const Text& product) const { return stockStorePath(settings.baseDirectory, product); }

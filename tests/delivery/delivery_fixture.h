@@ -1,8 +1,8 @@
 #pragma once
-// A delivery loop on a temporary program directory, with a scripted HTTP
+// The delivery on a temporary program directory, with a scripted HTTP
 // client, a recording view, a manual clock and answered message boxes.
 
-#include "delivery/delivery_loop.h"
+#include "delivery/delivery_service.h"
 #include "manual_clock.h"
 #include "shop_page.h"
 #include "temp_dir.h"
@@ -61,10 +61,8 @@ public:
     std::function<void(const std::string&)> onGet;
 };
 
-class RecordingView : public DeliveryView {
+class RecordingView : public DeliveryView, public ConsignPages {
 public:
-    Text serverAddressText() const override { return serverAddress; }
-    Text periodText() const override { return period; }
     void showTradeStatus(TradeStatus status, int shownHttpStatus) override {
         tradeStatus = status;
         httpStatus = shownHttpStatus;
@@ -74,19 +72,17 @@ public:
         if (onTell) onTell(notice);
     }
     // The page is ready as soon as it is loaded, unless a test says otherwise.
-    void loadConsignPage(std::int64_t entryId, const Text& url) override {
+    void load(std::int64_t entryId, const Text& url) override {
         consignPages.push_back(url);
         shownEntry = entryId;
     }
-    bool pressConsignButton(std::int64_t entryId) override {
+    bool press(std::int64_t entryId) override {
         ++presses;
         if (onPress) onPress();
         return pageReady && entryId == shownEntry;
     }
     void notify(const TrayNotice& notice) override { trayNotices.push_back(notice); }
 
-    Text serverAddress = "127.0.0.1:8080/fh.php";
-    Text period = "1";
     std::optional<TradeStatus> tradeStatus;
     int httpStatus = 0;
     std::vector<DeliveryNotice> notices;
@@ -110,8 +106,7 @@ protected:
     std::vector<std::string> deliveryRequests() const;         // requests other than the order list
     // The card numbers that the delivery requests carried, in order.
     std::vector<Text> deliveredCards() const;
-    std::unique_ptr<DeliveryLoop> makeLoop();
-    // A start of the program on the same directory: fresh stores, ledger and loop.
+    // A start of the program on the same directory: fresh stores and delivery.
     void restart();
 
     Text stock(const Text& product) const;
@@ -121,14 +116,16 @@ protected:
     const std::int64_t startedAt = static_cast<std::int64_t>(std::time(nullptr));
     ProgramSettings settings;
     std::unique_ptr<RecordDatabase> db = std::make_unique<RecordDatabase>();
-    std::unique_ptr<DeliveryLedger> ledger = std::make_unique<DeliveryLedger>();
     ScriptedHttp http;
     RecordingView view;
     ManualClock clock;
-    std::unique_ptr<Timer> monitor = clock.createTimer();
-    std::unique_ptr<Timer> consign = clock.createTimer();
-    std::unique_ptr<Timer> buffer = clock.createTimer();
-    std::unique_ptr<DeliveryLoop> loop;
+    std::unique_ptr<DeliveryService> service;
+    // The parts of the service as the last start made them.
+    DeliveryLedger* ledger = nullptr;
+    DeliveryLoop* loop = nullptr;
+    Timer* monitor = nullptr;
+    Timer* consign = nullptr;
+    Timer* buffer = nullptr;
 };
 
 } // namespace zenvik::test

@@ -133,7 +133,7 @@ class DeliverCard : public DeliveryFixture {
 protected:
     void SetUp() override {
         addProduct(kProduct);
-        view.period = "1";
+        service->setPeriodText("1");
         monitor->setPeriod(10000);
     }
 
@@ -189,7 +189,7 @@ TEST_F(DeliverCard, MovesTheOldestCardAndStartsTheConsignCycle) {
 TEST_F(DeliverCard, EscapesEveryByteAndSendsNeitherCookiesNorFollowsForeignRedirects) {
     addCards(kProduct, {{"A1", "p\nq"}});
     listOrders({kOrder});
-    view.serverAddress = "127.0.0.1:8080/cgi-bin/fh.php";
+    service->setServerAddressText("127.0.0.1:8080/cgi-bin/fh.php");
     loop->pollOrderList();
     EXPECT_EQ(deliveryRequests(), std::vector<std::string>{
                                       "http://127.0.0.1:8080/cgi-bin/fh.php?name=%C2%F2%BC%D2&ddh=%32%30%30%31"
@@ -203,8 +203,8 @@ TEST_F(DeliverCard, EscapesEveryByteAndSendsNeitherCookiesNorFollowsForeignRedir
 TEST_F(DeliverCard, ReadsTheServerAddressAtTheMomentOfDelivery) {
     addCards(kProduct, {{"1", "2"}});
     listOrders({kOrder});
-    view.serverAddress = "old.example";
-    http.onGet = [&](const std::string&) { view.serverAddress = "new.example"; };
+    service->setServerAddressText("old.example");
+    http.onGet = [&](const std::string&) { service->setServerAddressText("new.example"); };
     loop->pollOrderList();
     ASSERT_EQ(deliveryRequests().size(), 1u);
     EXPECT_TRUE(deliveryRequests()[0].starts_with("http://new.example?name="));
@@ -216,7 +216,7 @@ TEST_F(DeliverCard, AnAddressThatCannotCarryTheRequestMovesNoCard) {
     for (const Text& address : {Text(""), Text("   "), Text("host/fh.php#x"), Text("host/fh.php?k=1"),
                                 Text("host /fh.php"), Text("host/\tfh.php")}) {
         SCOPED_TRACE(address);
-        view.serverAddress = address;
+        service->setServerAddressText(address);
         loop->pollOrderList();
         EXPECT_EQ(view.tradeStatus, TradeStatus::ServerAddressInvalid);
         EXPECT_TRUE(deliveryRequests().empty());
@@ -243,7 +243,7 @@ TEST_F(DeliverCard, OnlyA2xxAnswerIsADelivery) {
         http.requests.clear();
         view.consignPages.clear();
         view.trayNotices.clear();
-        for (Timer* timer : {monitor.get(), consign.get(), buffer.get()}) timer->setPeriod(0);
+        for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
         http.deliveryAnswer = HttpResponse{c.status, "answer"};
         listOrders({order});
         loop->pollOrderList();
@@ -338,7 +338,7 @@ TEST_F(DeliverCard, ARepeatedOrderNumberIsNeverConsignedWithoutItsCard) {
     ASSERT_EQ(entryOf(first)->state, LedgerState::Reported);
     for (const PageOrder& listing : {second, sameBuyerOtherLink}) {
         SCOPED_TRACE(listing.consignId);
-        for (Timer* timer : {monitor.get(), consign.get(), buffer.get()}) timer->setPeriod(0);
+        for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
         view.consignPages.clear();
         listOrders({listing});
         loop->pollOrderList();
@@ -588,7 +588,7 @@ class LeavingTheList : public DeliverCard {
 protected:
     // A poll after the clock moved on, with no timer of the loop running.
     void pollAfter(std::int64_t ms) {
-        for (Timer* timer : {monitor.get(), consign.get(), buffer.get()}) timer->setPeriod(0);
+        for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
         clock.advance(ms);
         loop->pollOrderList();
     }
@@ -635,9 +635,9 @@ TEST_F(LeavingTheList, OnlyThreeListsOfOrdersOverHalfAMinuteTellThatAnOrderLeft)
     http.orderList = HttpResponse{503, "<html>busy</html>"};  // neither counts nor breaks the row
     pollAfter(5000);
     listOrders({unknown});
-    pollAfter(5000);  // the third list, 15 s after the first
+    pollAfter(5000);  // the third list, 20 s after the first
     EXPECT_EQ(state(), LedgerState::Reported);
-    pollAfter(15000);  // 30 s after the first
+    pollAfter(15000);  // the fourth, 35 s after the first
     EXPECT_EQ(state(), LedgerState::Consigned);
     EXPECT_GT(entryOf(kOrder)->consignedAt, 0);
     EXPECT_EQ(deliveredCards(), std::vector<Text>{"c1"});
@@ -715,6 +715,7 @@ TEST_F(DeliverCard, StoresThatCannotBeReachedStopTheDeliveryWithoutTouchingAnySt
         }
 
         restart();
+        monitor->setPeriod(10000);  // switched on again after the start
         if (c.otherCaseOpen) {
             ASSERT_TRUE(db->openStore(stock("ABC")));
             ASSERT_TRUE(db->openStore(discard("ABC")));

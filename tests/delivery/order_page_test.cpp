@@ -194,8 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                  answered(200, page({kNumberStart, "1001</span>\r\n  <span class=\"order-date\">",
                                      markup({"", "t", "n", "5001"})})),
                  PollOutcome::PageChanged, {}},
-        // A start marker inside a value: the value runs across another's markers.
+        // The order-number marker twice: the first order's part holds no
+        // number that can be cut.
         PollCase{"OrderNumberMarkerTwice", answered(200, page({kNumberStart, markup(kFirst)})),
+                 PollOutcome::PageChanged, {}},
+        // A marker inside a value: the value runs across another's markers.
+        PollCase{"OrderNumberEndMarkerInTheTitle",
+                 answered(200, page({markup({"1001", "", "n", "5001"}), kTitleStart, "t", kNumberEnd, "u", kTitleEnd})),
                  PollOutcome::PageChanged, {}},
         PollCase{"TitleMarkerTwiceInTheTitle",
                  answered(200, page({markup({"1001", "", "n", "5001"}), kTitleStart, kTitleStart, "t", kTitleEnd})),

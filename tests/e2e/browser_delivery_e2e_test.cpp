@@ -1,7 +1,7 @@
 // The browser profile's cookies shared with the HTTP client, and the whole
 // road of two orders with a real browser pressing the consign button.
 
-#include "delivery/delivery_loop.h"
+#include "delivery/delivery_service.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "curl/curl_http_client.h"
@@ -182,7 +182,7 @@ TEST(ProfileCookieJar, LinesRoundTrip) {
 
 // ConsignBrowser: a browser on the profile, its button clicked by script
 // while the page of the entry last loaded is shown.
-class BrowserView : public DeliveryView {
+class BrowserView : public DeliveryView, public ConsignPages {
 public:
     explicit BrowserView(QWebEngineProfile* profile) : page_(profile) {
         browser_.setPage(&page_);
@@ -190,22 +190,19 @@ public:
     }
     ~BrowserView() override { browser_.setPage(nullptr); }
 
-    Text serverAddressText() const override { return serverAddress; }
-    Text periodText() const override { return "0.1"; }
     void showTradeStatus(TradeStatus status, int) override { tradeStatus = status; }
     void tell(DeliveryNotice notice) override { notices.push_back(notice); }
     void notify(const TrayNotice&) override {}
-    void loadConsignPage(std::int64_t entryId, const Text& url) override {
+    void load(std::int64_t entryId, const Text& url) override {
         entryId_ = entryId;
         browser_.load(QUrl(QString::fromStdString(url)));
     }
-    bool pressConsignButton(std::int64_t entryId) override {
+    bool press(std::int64_t entryId) override {
         if (entryId != entryId_) return false;
         page_.runJavaScript("var b = document.getElementById('logis:noLogis'); if (b) b.click();");
         return true;
     }
 
-    Text serverAddress;
     std::optional<TradeStatus> tradeStatus;
     std::vector<DeliveryNotice> notices;
 
@@ -244,18 +241,17 @@ TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {
     BrowserView view(&profile);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !jar.cookieLines().empty(); }, 10000));
     CurlHttpClient http(&jar);
-    DeliveryLedger ledger;
-    view.serverAddress = delivery.address("/fh.php");
     QtTimerFactory timers;
-    auto monitor = timers.createTimer();
-    auto consign = timers.createTimer();
-    auto buffer = timers.createTimer();
-    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
+    DeliveryService service(settings, db, http, timers);
+    service.attach(&view, &view);
+    service.setServerAddressText(delivery.address("/fh.php"));
+    service.setPeriodText("0.1");
+    DeliveryLedger& ledger = service.ledger();
 
-    monitor->setPeriod(text::monitorPeriod(view.periodText()));
+    service.switchMonitoring(true);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shop.orders().empty() && view.tradeStatus == TradeStatus::NoTrade; }, 30000));
-    monitor->setPeriod(0);
+    service.stop();
 
     EXPECT_EQ(shop.consignedOrderIds(), (std::vector<std::string>{"61", "62"}));
     const auto requests = delivery.requests();

@@ -22,7 +22,7 @@
 // Usage: delivery_instance <program directory ending in "/"> <shop host> <delivery server address> [<step>]
 
 #include "curl/curl_http_client.h"
-#include "delivery/delivery_loop.h"
+#include "delivery/delivery_service.h"
 #include "log/log.h"
 #include "manual_clock.h"
 #include "store/crash_leftovers.h"
@@ -88,19 +88,17 @@ private:
     std::map<std::string, int> counts_;
 };
 
-class ConsignView : public DeliveryView {
+class ConsignView : public DeliveryView, public ConsignPages {
 public:
-    ConsignView(Text shopHost, Text serverAddress, HttpClient& http, const ManualClock& clock)
-        : shopHost_(std::move(shopHost)), serverAddress_(std::move(serverAddress)), http_(http), clock_(clock) {}
+    ConsignView(Text shopHost, HttpClient& http, const ManualClock& clock)
+        : shopHost_(std::move(shopHost)), http_(http), clock_(clock) {}
 
-    Text serverAddressText() const override { return serverAddress_; }
-    Text periodText() const override { return "1"; }
     void showTradeStatus(TradeStatus status, int) override {
         if (status == TradeStatus::NoTrade) noOrdersLeft_ = true;
     }
     // The trials give each product enough cards, and sell only listed products.
     void tell(DeliveryNotice) override { log::error("trial: a message box would stop the program here"); }
-    void loadConsignPage(std::int64_t entryId, const Text& url) override {
+    void load(std::int64_t entryId, const Text& url) override {
         if (entryId == entryId_) return;  // loaded or loading: kept
         static constexpr std::int64_t kLoadMs[] = {200, 1000, 3000, 6000};
         entryId_ = entryId;
@@ -109,7 +107,7 @@ public:
     }
     // As a browser does, the page before stays shown until the new one has
     // loaded; a press clicks the button of the page shown.
-    bool pressConsignButton(std::int64_t entryId) override {
+    bool press(std::int64_t entryId) override {
         if (!loading_.empty() && clock_.now() >= readyAt_) shown_ = std::exchange(loading_, Text());
         const std::size_t id = shown_.find("order_id=");
         if (entryId != entryId_ || !loading_.empty() || id == Text::npos) return false;
@@ -122,7 +120,6 @@ public:
 
 private:
     Text shopHost_;
-    Text serverAddress_;
     HttpClient& http_;
     const ManualClock& clock_;
     std::int64_t entryId_ = 0;
@@ -144,18 +141,16 @@ int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddre
     ProgramSettings settings = defaultSettings(baseDirectory);
     settings.shopHost = shopHost;
     RecordDatabase db;
-    DeliveryLedger ledger;
     // Short limits: the fake servers answer at once or not at all.
     CurlHttpClient curl(nullptr, CurlLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
     LoggedHttpClient http(curl, killStep);
     ManualClock clock;
-    ConsignView view(shopHost, serverAddress, http, clock);
-    const std::unique_ptr<Timer> monitor = clock.createTimer();
-    const std::unique_ptr<Timer> consign = clock.createTimer();
-    const std::unique_ptr<Timer> buffer = clock.createTimer();
-    DeliveryLoop loop(settings, db, ledger, http, view, DeliveryTimers{*monitor, *consign, *buffer});
-
-    monitor->setPeriod(text::monitorPeriod(view.periodText()));
+    ConsignView view(shopHost, http, clock);
+    DeliveryService delivery(settings, db, http, clock);
+    delivery.attach(&view, &view);
+    delivery.setServerAddressText(serverAddress);
+    delivery.setPeriodText("1");
+    delivery.switchMonitoring(true);
     while (!view.noOrdersLeft()) clock.advance(250);
     log::info("trial: no order left");
     log::close();

@@ -134,13 +134,13 @@ TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
     saveServerAddress();
     EXPECT_EQ(fileBytes("server.ini"), delivery.address());
     switchMonitoringOn();
-    EXPECT_EQ(window->monitorTimer().period(), 1000);
+    EXPECT_EQ(service->monitorTimer().period(), 1000);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61", "62"}); }, kWaitMs));
     EXPECT_TRUE(shop.orders().empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return tradeStatus() == QStringLiteral("当前没有交易"); }, kWaitMs));
     EXPECT_TRUE(pollsAgain());
-    EXPECT_EQ(window->monitorTimer().period(), 1000);
+    EXPECT_EQ(service->monitorTimer().period(), 1000);
 
     // Every byte of the four values is percent-encoded; the buyer's nick
     // goes as its code page 936 bytes.
@@ -237,7 +237,7 @@ TEST_F(SellerE2e, ARepeatedOrderNumberIsConsignedOnlyWhereItsCardWent) {
     switchMonitoringOn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"81"}); }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return tradeStatus() == QStringLiteral("订单编号重复且不符，请手动处理该订单"); }, kWaitMs));
+        [&] { return tradeStatus() == QStringLiteral("订单与发货记录不符，请手动处理该订单"); }, kWaitMs));
     EXPECT_TRUE(pollsAgain());
     EXPECT_EQ(delivery.requests().size(), 1u);
     EXPECT_EQ(consignPageLoads("82"), 0u);
@@ -261,8 +261,8 @@ TEST_F(SellerE2e, ButtonThatAppearsLateIsPressedByALaterTick) {
     EXPECT_TRUE(pollsAgain());
 }
 
-// The order stays listed: every later poll gives it another consign cycle
-// on the page already loaded, never another card; after three cycles the
+// The order stays listed: every later poll gives it another consign cycle,
+// on its page loaded afresh, never another card; after three cycles the
 // status says so.
 TEST_F(SellerE2e, ConsignPageWithoutButtonGetsNoSecondCard) {
     stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}});
@@ -275,7 +275,7 @@ TEST_F(SellerE2e, ConsignPageWithoutButtonGetsNoSecondCard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tradeStatus() == QStringLiteral("订单多次发货仍未确认，请到淘宝检查"); },
                                 kWaitMs));
     EXPECT_TRUE(pollsAgain());
-    EXPECT_EQ(consignPageLoads("61"), 1u);
+    EXPECT_GE(consignPageLoads("61"), 2u);
     EXPECT_EQ(delivery.requests().size(), 1u);
     EXPECT_TRUE(shop.consignedOrderIds().empty());
     EXPECT_EQ(shop.orders().size(), 1u);

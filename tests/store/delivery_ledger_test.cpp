@@ -214,9 +214,13 @@ TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
     EXPECT_EQ(entries[1].attempts, 3);
     EXPECT_EQ(entries[0].state, LedgerState::Reported);
     for (const LedgerEntry& entry : entries) EXPECT_EQ(entry.lastStatus, 0);
-    // The new column takes writes, and the version is raised once.
+    // The new column takes writes, and the version is raised once. A try
+    // that gets no answer after a refusal leaves the refusal standing.
     EXPECT_TRUE(migrated.countAttempt(2, 503));
     EXPECT_TRUE(migrated.entry(2)->refused());
+    EXPECT_TRUE(migrated.countAttempt(2, 0));
+    EXPECT_EQ(migrated.entry(2)->lastStatus, 503);
+    EXPECT_EQ(migrated.entry(2)->attempts, 5);
     EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"2"});
 
     // Beside it, the copy made first: the ledger as it was, the owner's only.
@@ -241,6 +245,28 @@ TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
         after += item.path().filename().string().starts_with("ledger.db.v1-");
     }
     EXPECT_EQ(after, 1u);
+}
+
+// A change that fails half-way is undone whole: the ledger keeps its
+// version and its entries, and no copy is left for it.
+TEST_F(Ledger, AMigrationThatFailsLeavesTheLedgerAsItWas) {
+    std::filesystem::create_directories(dir.path() / "broken");
+    const std::string file = (dir.path() / "broken/ledger.db").string();
+    writeFormatOneLedger(file);
+    // The column is there already, so adding it fails.
+    firstColumn(file, "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DeliveryLedger failing;
+        EXPECT_FALSE(failing.open(path("broken/ledger.db"), {}));
+        EXPECT_FALSE(failing.tooNew());
+    }
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(firstColumn(file, "SELECT count(*) FROM entries"), std::vector<std::string>{"3"});
+    std::size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path() / "broken")) {
+        files += !item.path().filename().string().ends_with("-journal");
+    }
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(Ledger, ALedgerOfANewerVersionIsRefusedAndLeftAsItIs) {

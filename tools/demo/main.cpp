@@ -85,7 +85,8 @@ void showPage(MainWindow& window, int page) { control<QTabWidget>(window, "é€‰æ‹
 void firstStart(Machine& machine) {
     tell(QStringLiteral("--- first start of Zenvik on an empty program directory"));
     RecordDatabase db;
-    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, machine.http, machine.profile,
+    DeliveryService service(machine.settings, db, machine.http, machine.timers);
+    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, service, machine.profile,
                                          machine.windows, machine.pageAutomation});
     window.showCentred();
     runScript(window, {
@@ -111,7 +112,8 @@ void withCardWindow(const std::function<void(QWidget&)>& act) {
 bool secondStart(Machine& machine, Narrator& narrator, test::FakeShop& shop,
                  const test::FakeDeliveryServer& delivery) {
     RecordDatabase db;
-    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, machine.http, machine.profile,
+    DeliveryService service(machine.settings, db, machine.http, machine.timers);
+    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, service, machine.profile,
                                          machine.windows, machine.pageAutomation});
     window.showCentred();
     narrator.watch(&window);

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(base);
         QtWindowSystem windows;
         page::PageAutomation pageAutomation(windows);
-        MainWindow window(settings, {db, dialogs, timers, http, *profile, windows, pageAutomation});
+        DeliveryService delivery(settings, db, http, timers);
+        MainWindow window(settings, {db, dialogs, timers, delivery, *profile, windows, pageAutomation});
         window.showCentred();
         auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("选择夹1"));
         const char* names[] = {"main_window_home.png", "main_window_products.png", "main_window_cards.png"};
