@@ -43,8 +43,8 @@ namespace zenvik {
 
 namespace {
 
-const QString title = QStringLiteral("Zenvik淘宝自动发货系统-您的贴心小助手");
-const QString monitoringOff = QStringLiteral("自动发货已关闭");
+const QString kTitle = QStringLiteral("Zenvik淘宝自动发货系统-您的贴心小助手");
+const QString kMonitoringOff = QStringLiteral("自动发货已关闭");
 
 // The outer size 693 x 503 of the original layout holds a frame drawn by the
 // system; here the window manager adds its own frame, so the client area is
@@ -89,7 +89,7 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
       windows_(services.windows),
       pageAutomation_(services.pageAutomation) {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(title);
+    setWindowTitle(kTitle);
     setWindowIcon(programIcon());
     // Qt::Tool keeps the window off the taskbar (a utility window on X11);
     // the hints then ask for a title bar with minimise and close boxes only.
@@ -166,7 +166,7 @@ void MainWindow::buildHomePage(QWidget& page) {
     // Some captions say what the seller should do and take both lines.
     tradeStatusLabel_->setWordWrap(true);
     // Created after the group box so that it lies over the box's top edge.
-    monitorStateLabel_ = label(monitoringOff, QStringLiteral("标签3"), QRect(440, 77, 232, 24), page);
+    monitorStateLabel_ = label(kMonitoringOff, QStringLiteral("标签3"), QRect(440, 77, 232, 24), page);
 
     orderListBrowser_ = createBrowser(QStringLiteral("超文本浏览框1"), QRect(2, 168, 680, 305), page);
     orderListBrowser_->load(QUrl(toQString(orderListUrl(settings_))));
@@ -225,7 +225,7 @@ void MainWindow::initMainWindow() {
     // The ledger says what each listed order has had; on the first start it
     // takes over the older record of delivered orders. When it cannot be
     // opened now, each delivery tries again and says so.
-    if (!delivery_.openLedger() && delivery_.ledger().tooNew()) {
+    if (delivery_.openLedger().outcome == LedgerOpening::Outcome::TooNew) {
         dialogs_.inform(toNarrowLossy(ledgerTooNewText(toQString(ledgerPath(settings_.baseDirectory)))));
     }
 }
@@ -276,7 +276,7 @@ void MainWindow::applyMonitoringSwitch() {
                                     QStringLiteral("0秒，发货监控中"));
         delivery_.switchMonitoring(true);
     } else {
-        monitorStateLabel_->setText(monitoringOff);
+        monitorStateLabel_->setText(kMonitoringOff);
         delivery_.switchMonitoring(false);
     }
 }

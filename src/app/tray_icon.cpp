@@ -17,12 +17,12 @@ namespace zenvik {
 
 namespace {
 
-const std::size_t tipBytes = 62;
+const std::size_t kTipBytes = 62;
 // How long a notice stays, where the desktop lets the program say.
 constexpr int kNoticeMs = 10000;
 
 QString trayTip(const QString& title) {
-    return toQString(text::cutToBytes(toNarrowLossy(title), tipBytes));
+    return toQString(text::cutToBytes(toNarrowLossy(title), kTipBytes));
 }
 
 } // namespace

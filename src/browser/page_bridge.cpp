@@ -24,7 +24,7 @@ namespace {
 
 // How long any read or call may wait for the page; a page that is busy or
 // gone must not hang the program.
-constexpr int roundTripLimitMs = 1000;
+constexpr int kRoundTripLimitMs = 1000;
 
 using page::DispatchRef;
 using page::Value;
@@ -103,7 +103,7 @@ public:
 private:
     Value ask(const QJsonObject& request) {
         if (!bridge_) return {};
-        return decode(bridge_, bridge_->request(request, roundTripLimitMs));
+        return decode(bridge_, bridge_->request(request, kRoundTripLimitMs));
     }
 
     void readAhead(const QJsonObject& answer) {
@@ -166,7 +166,7 @@ DispatchRef PageBridge::document(int timeoutMs) {
 }
 
 int PageBridge::heldObjects() {
-    const QJsonValue count = request({{u"op"_s, u"count"_s}}, roundTripLimitMs).value(u"v"_s);
+    const QJsonValue count = request({{u"op"_s, u"count"_s}}, kRoundTripLimitMs).value(u"v"_s);
     return count.isDouble() ? count.toInt() : -1;
 }
 

@@ -41,7 +41,7 @@ bool QtWindowSystem::isWindow(page::WindowHandle window) { return widget(window)
 Text QtWindowSystem::className(page::WindowHandle window) {
     QWidget* w = widget(window);
     if (!w) return {};
-    if (viewOfDocumentWindow(w)) return Text(page::documentWindowClass);
+    if (viewOfDocumentWindow(w)) return Text(page::kDocumentWindowClass);
     return w->metaObject()->className();
 }
 

@@ -97,7 +97,7 @@ void CardGrid::setUpHeaders() {
     setColumnHidden(0, true);
 }
 
-void CardGrid::fill(std::vector<Card> cards, bool keepCurrentCard) {
+void CardGrid::fillGrid(std::vector<Card> cards, bool keepCurrentCard) {
     const QModelIndex before = currentIndex();
     // A delivery may have taken cards before it, so the card is found by its
     // texts, not by its row.

@@ -30,7 +30,7 @@ public:
     // keepCurrentCard keeps the current cell on the same card (the first
     // card with the same texts), wherever the card now stands; when the card
     // is gone nothing is current.
-    void fill(std::vector<Card> cards, bool keepCurrentCard = false);
+    void fillGrid(std::vector<Card> cards, bool keepCurrentCard = false);
 
     bool hasCurrentCell() const { return currentIndex().isValid(); }
     // Makes (row, column) current and scrolls to it; false, leaving the grid

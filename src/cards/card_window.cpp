@@ -76,7 +76,7 @@ CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dial
     buildControls();
     connectEvents();
     refreshTimer_->setHandler([this] { refresh(); });
-    fillProductCombo();
+    initCardWindow();
     reloadGrids();
 }
 
@@ -141,7 +141,7 @@ void CardWindow::connectEvents() {
     discardMenu_->addAction(QStringLiteral("清空"), this, &CardWindow::clearSoldCards);
 }
 
-void CardWindow::fillProductCombo() {
+void CardWindow::initCardWindow() {
     products_ = Catalogue(db_, baseDirectory_).names();
     productCombo_->clear();
     for (const Text& product : products_) productCombo_->addItem(toQString(product));
@@ -181,8 +181,8 @@ void CardWindow::reload(bool keepCurrentCards) {
         stock = stores.stockCards().value_or(std::vector<Card>{});
         sold = stores.soldCards().value_or(std::vector<Card>{});
     }
-    stockGrid_->fill(std::move(stock), keepCurrentCards);
-    discardGrid_->fill(std::move(sold), keepCurrentCards);
+    stockGrid_->fillGrid(std::move(stock), keepCurrentCards);
+    discardGrid_->fillGrid(std::move(sold), keepCurrentCards);
 }
 
 void CardWindow::reloadGrids() {

@@ -81,7 +81,7 @@ protected:
 private:
     void buildControls();
     void connectEvents();
-    void fillProductCombo();
+    void initCardWindow();
     void reload(bool keepCurrentCards);
     // The cards of the import that the seller wants stored: without the
     // repeated ones, after asking; nothing when the seller said No or the

@@ -143,12 +143,12 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
         if (entry.state == LedgerState::Reported || !entry.leftList) followed.push_back(entry.orderNumber);
     }
     const std::vector<Text> gone = departures_.gone(page.listedOrders, followed, now());
-    const auto changed = ledger_.confirm(page.listedOrders, gone, now());
-    if (!changed) {
-        log::error("ledger: confirming the listed orders failed: " + ledger_.lastError());
+    const LedgerWrite confirmed = ledger_.confirm(page.listedOrders, gone, now());
+    if (!confirmed) {
+        log::error("ledger: confirming the listed orders failed: " + confirmed.error);
         return;
     }
-    for (const LedgerEntry& entry : *changed) {
+    for (const LedgerEntry& entry : confirmed.changed) {
         if (entry.state == LedgerState::Consigned) {
             log::info("consigned: " + orderText(entry) + " left the order list");
         } else if (entry.leftList) {
@@ -161,13 +161,16 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
 }
 
 TradeStatus DeliveryLoop::serveFirstOrder() {
-    if (!openLedger()) return ledger_.tooNew() ? TradeStatus::LedgerTooNew : TradeStatus::LedgerUnavailable;
+    if (const LedgerOpening opening = openLedger(); !opening) {
+        return opening.outcome == LedgerOpening::Outcome::TooNew ? TradeStatus::LedgerTooNew
+                                                                 : TradeStatus::LedgerUnavailable;
+    }
     if (std::optional<LedgerEntry> held = ledger_.entryFor(snapshot_.orderNumber)) {
         // An entry taken over from the older record of delivered orders
         // has no consign id: it takes its order's, once.
         if (held->consignId.empty()) {
-            if (!ledger_.takeConsignId(held->id, snapshot_.consignId)) {
-                log::error("ledger: recording the consign id of " + orderText(*held) + " failed: " + ledger_.lastError());
+            if (const LedgerWrite taken = ledger_.takeConsignId(held->id, snapshot_.consignId); !taken) {
+                log::error("ledger: recording the consign id of " + orderText(*held) + " failed: " + taken.error);
                 return TradeStatus::LedgerUnavailable;
             }
             held->consignId = snapshot_.consignId;
@@ -222,7 +225,8 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
 
     CardStore stores(db_, settings_.baseDirectory, entry.product);
     if (entry.id == 0) {
-        switch (stores.reserveFirstCard(ledger_, entry, now())) {
+        const CardStoreResult reserved = stores.reserveFirstCard(ledger_, entry, now());
+        switch (reserved.outcome) {
         case CardStoreOutcome::Done:
             log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry));
             notifications_.cardTaken(entry.product);
@@ -237,7 +241,7 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
             return ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable;
         case CardStoreOutcome::NoSuchCard:
         case CardStoreOutcome::WriteFailed:
-            log::error("reserving a card for " + orderText(entry) + " failed: " + db_.lastError());
+            log::error("reserving a card for " + orderText(entry) + " failed: " + reserved.error);
             return TradeStatus::LedgerUnavailable;
         }
     }
@@ -246,7 +250,9 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
     // another server, which could open shop pages in the seller's name.
     const HttpResult answer = http_.get({deliveryRequestUrl(address, entry), false, true});
     if (!answer) {
-        ledger_.countAttempt(entry.id, 0);
+        if (const LedgerWrite counted = ledger_.countAttempt(entry.id, 0); !counted) {
+            log::error("ledger: counting a request for " + orderText(entry) + " failed: " + counted.error);
+        }
         notifications_.requestUnanswered();
         const bool sent = answer.failure == HttpFailure::NoAnswer;
         log::warning(std::string("delivery request for ") + orderText(entry) +
@@ -258,7 +264,9 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
     // mean it saw the card, so it stays reserved for this order alone.
     const int status = static_cast<int>(answer->status);
     if (status < 200 || status > 299) {
-        ledger_.countAttempt(entry.id, status);
+        if (const LedgerWrite counted = ledger_.countAttempt(entry.id, status); !counted) {
+            log::error("ledger: counting a request for " + orderText(entry) + " failed: " + counted.error);
+        }
         refusedWith_ = status;
         notifications_.requestRefused(status);
         log::warning("delivery request for " + orderText(entry) + " was refused with status " +
@@ -268,10 +276,11 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
     log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(status));
 
     entry.lastStatus = status;
-    if (stores.recordReported(ledger_, entry, text::timeStampNow(), now()) != CardStoreOutcome::Done) {
+    if (const CardStoreResult recorded = stores.recordReported(ledger_, entry, text::timeStampNow(), now());
+        recorded.outcome != CardStoreOutcome::Done) {
         // The entry stays reserved: the next tick that finds this order
         // first sends the same card to it again, and no other order gets it.
-        log::error("recording the sale of " + orderText(entry) + " failed: " + db_.lastError());
+        log::error("recording the sale of " + orderText(entry) + " failed: " + recorded.error);
         return TradeStatus::SentButNotRecorded;
     }
     log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
@@ -315,16 +324,16 @@ void DeliveryLoop::countPressedCycle() {
     }
 }
 
-bool DeliveryLoop::openLedger() {
-    if (ledger_.isOpen()) return true;
+LedgerOpening DeliveryLoop::openLedger() {
+    if (ledger_.isOpen()) return {LedgerOpening::Outcome::Opened, {}};
     const Text path = ledgerPath(settings_.baseDirectory);
-    if (ledger_.open(path, deliveredStorePath(settings_.baseDirectory))) {
+    LedgerOpening opening = ledger_.open(path, deliveredStorePath(settings_.baseDirectory));
+    if (opening) {
         log::info("ledger opened");
-        return true;
+    } else {
+        log::error("the ledger " + log::shown(path) + " cannot be opened: " + opening.error);
     }
-    log::error("the ledger " + log::shown(path) + " cannot be opened: " +
-               (ledger_.tooNew() ? std::string("a newer version of the program wrote it") : ledger_.lastError()));
-    return false;
+    return opening;
 }
 
 void DeliveryLoop::tell(DeliveryNotice notice) {

@@ -112,7 +112,7 @@ public:
     const OrderSnapshot& snapshot() const { return snapshot_; }
     // Opens the ledger when it is not open yet; false when it cannot be
     // (the ledger then says why, and whether it is too new).
-    bool openLedger();
+    LedgerOpening openLedger();
 
     // The clock of the ledger's times and of an order's leaving the list,
     // in seconds since the epoch; the local clock unless a test sets one.

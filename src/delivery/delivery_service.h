@@ -33,7 +33,7 @@ public:
     // Stops every timer: the program is ending.
     void stop();
 
-    bool openLedger() { return loop_->openLedger(); }
+    LedgerOpening openLedger() { return loop_->openLedger(); }
     DeliveryLedger& ledger() { return ledger_; }
     DeliveryLoop& loop() { return *loop_; }
     Timer& monitorTimer() { return *monitor_; }

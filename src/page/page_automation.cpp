@@ -10,9 +10,9 @@ namespace zenvik::page {
 namespace {
 
 // How long a document window may take to hand out its document.
-constexpr int documentRequestLimitMs = 1000;
+constexpr int kDocumentRequestLimitMs = 1000;
 
-constexpr std::string_view buttonTypes = "button|submit|reset";
+constexpr std::string_view kButtonTypes = "button|submit|reset";
 
 // A collection's length as a count; anything that is no usable number counts
 // as no element.
@@ -52,7 +52,7 @@ bool PageAutomation::attach(WindowHandle window) {
 WindowHandle PageAutomation::findDocumentWindow(WindowHandle parent) {
     WindowHandle child = windows_->firstChild(parent);
     while (child != 0) {
-        if (windows_->className(child) == documentWindowClass) return child;
+        if (windows_->className(child) == kDocumentWindowClass) return child;
         if (WindowHandle found = findDocumentWindow(child)) return found;
         child = windows_->nextSibling(child);
         windows_->pumpEvents();
@@ -61,11 +61,11 @@ WindowHandle PageAutomation::findDocumentWindow(WindowHandle parent) {
 }
 
 bool PageAutomation::documentFromWindow(WindowHandle window, DispatchRef& document) {
-    if (windows_->className(window) != documentWindowClass) {
+    if (windows_->className(window) != kDocumentWindowClass) {
         window = findDocumentWindow(window);
         if (window == 0) return false;
     }
-    DispatchRef obtained = windows_->documentOf(window, documentRequestLimitMs);
+    DispatchRef obtained = windows_->documentOf(window, kDocumentRequestLimitMs);
     // The document held before is released before the new one is taken, so
     // that at no moment two are held by this reference.
     document.clear();
@@ -111,7 +111,7 @@ DispatchRef PageAutomation::searchElements(std::string_view tag, const Text& typ
 
 DispatchRef PageAutomation::findButton(const Text& identifier, std::int32_t skip) {
     std::int32_t position = 0;
-    return findInputElement(Text(buttonTypes), identifier, skip, position);
+    return findInputElement(Text(kButtonTypes), identifier, skip, position);
 }
 
 bool PageAutomation::clickButton(const Text& identifier, std::int32_t skip) {

@@ -15,7 +15,7 @@ using WindowHandle = std::uint32_t;
 
 // The class of a browser control's document window, the window that can
 // hand out its document.
-inline constexpr std::string_view documentWindowClass = "Internet Explorer_Server";
+inline constexpr std::string_view kDocumentWindowClass = "Internet Explorer_Server";
 
 class WindowSystem {
 public:

@@ -10,11 +10,12 @@ namespace {
 
 Card currentCard(const RecordDatabase& db) { return Card{db.readField(1), db.readField(2), db.readField(3)}; }
 
-// A write that the store did not take, with SQLite's words, for the log.
-CardStoreOutcome written(bool ok, const RecordDatabase& db, const char* what, const Text& path) {
-    if (ok) return CardStoreOutcome::Done;
-    log::error(std::string("store: ") + what + " in " + log::shown(path) + " failed: " + db.lastError());
-    return CardStoreOutcome::WriteFailed;
+// A write that the store did not take, with SQLite's words, also for the log.
+CardStoreResult written(bool ok, const RecordDatabase& db, const char* what, const Text& path) {
+    if (ok) return {};
+    const std::string error = db.lastError();
+    log::error(std::string("store: ") + what + " in " + log::shown(path) + " failed: " + error);
+    return {CardStoreOutcome::WriteFailed, error};
 }
 
 } // namespace
@@ -54,8 +55,8 @@ std::optional<std::size_t> CardStore::soldCount() {
     return db_.recordCount();
 }
 
-CardStoreOutcome CardStore::addToStock(const std::vector<Card>& cards, const Text& importTime) {
-    if (!exact_store::open(db_, stockPath_)) return CardStoreOutcome::Unreachable;
+CardStoreResult CardStore::addToStock(const std::vector<Card>& cards, const Text& importTime) {
+    if (!exact_store::open(db_, stockPath_)) return {CardStoreOutcome::Unreachable, {}};
     const bool stored = db_.inTransaction([&] {
         for (const Card& card : cards) {
             if (!db_.addRecord({card.number, card.password, importTime})) return false;
@@ -65,70 +66,70 @@ CardStoreOutcome CardStore::addToStock(const std::vector<Card>& cards, const Tex
     return written(stored, db_, "importing cards", stockPath_);
 }
 
-CardStoreOutcome CardStore::clearSold() {
-    if (!exact_store::open(db_, soldPath_)) return CardStoreOutcome::Unreachable;
+CardStoreResult CardStore::clearSold() {
+    if (!exact_store::open(db_, soldPath_)) return {CardStoreOutcome::Unreachable, {}};
     return written(db_.clearStore(), db_, "clearing", soldPath_);
 }
 
-CardStoreOutcome CardStore::findStockCard(const Card& card) {
-    if (!exact_store::open(db_, stockPath_)) return CardStoreOutcome::Unreachable;
+CardStoreResult CardStore::findStockCard(const Card& card) {
+    if (!exact_store::open(db_, stockPath_)) return {CardStoreOutcome::Unreachable, {}};
     db_.goFirst();
     const bool found = db_.findRecord([&] { return currentCard(db_) == card; });
-    return found ? CardStoreOutcome::Done : CardStoreOutcome::NoSuchCard;
+    return {found ? CardStoreOutcome::Done : CardStoreOutcome::NoSuchCard, {}};
 }
 
-CardStoreOutcome CardStore::removeStockCard(const Card& card) {
-    const CardStoreOutcome found = findStockCard(card);
-    if (found != CardStoreOutcome::Done) return found;
+CardStoreResult CardStore::removeStockCard(const Card& card) {
+    const CardStoreResult found = findStockCard(card);
+    if (found.outcome != CardStoreOutcome::Done) return found;
     return written(db_.deleteRecord() && db_.purgeDeleted(), db_, "removing a card", stockPath_);
 }
 
-CardStoreOutcome CardStore::replaceStockCard(const Card& card, const Card& replacement) {
-    const CardStoreOutcome found = findStockCard(card);
-    if (found != CardStoreOutcome::Done) return found;
+CardStoreResult CardStore::replaceStockCard(const Card& card, const Card& replacement) {
+    const CardStoreResult found = findStockCard(card);
+    if (found.outcome != CardStoreOutcome::Done) return found;
     return written(db_.updateRecord({replacement.number, replacement.password, replacement.time}), db_,
                    "changing a card", stockPath_);
 }
 
-CardStoreOutcome CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
+CardStoreResult CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
                                        const RecordDatabase::AttachedWork& work, const std::function<bool()>& write) {
-    if (!ledger.isOpen() || !exact_store::open(db_, path)) return CardStoreOutcome::Unreachable;
+    if (!ledger.isOpen() || !exact_store::open(db_, path)) return {CardStoreOutcome::Unreachable, {}};
     return written(db_.inTransactionWith(ledger.path(), work, write), db_, "a card's step with the ledger", path);
 }
 
-CardStoreOutcome CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now) {
+CardStoreResult CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now) {
     // The sold store must be at hand too before a card leaves the stock: it
     // is where the card goes once the server has it.
     if (!ledger.isOpen() || !exact_store::open(db_, soldPath_) || !exact_store::open(db_, stockPath_))
-        return CardStoreOutcome::Unreachable;
+        return {CardStoreOutcome::Unreachable, {}};
     db_.goFirst();
     const Card first = currentCard(db_);
-    if (first.number.empty() || first.password.empty()) return CardStoreOutcome::NoCard;
+    if (first.number.empty() || first.password.empty()) return {CardStoreOutcome::NoCard, {}};
     order.card = first;
     order.state = LedgerState::Reserved;
     order.reservedAt = now;
-    const CardStoreOutcome outcome = withLedger(stockPath_, ledger, ledger.reserve(order, now, &order.id), [this] {
+    CardStoreResult result = withLedger(stockPath_, ledger, ledger.reserve(order, now, &order.id), [this] {
         db_.goFirst();
         return db_.deleteRecord() && db_.purgeDeleted();
     });
-    if (outcome != CardStoreOutcome::Done) order.card = {};
-    return outcome;
+    if (result.outcome != CardStoreOutcome::Done) order.card = {};
+    return result;
 }
 
-CardStoreOutcome CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved,
+CardStoreResult CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved,
                                            const Text& soldTime, std::int64_t now) {
     return withLedger(soldPath_, ledger, ledger.report(reserved.id, reserved.lastStatus, now), [&] {
         return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
     });
 }
 
-CardStoreOutcome CardStore::returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now) {
+CardStoreResult CardStore::returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now) {
     return withLedger(stockPath_, ledger, ledger.settle(reserved.id, LedgerState::Returned, now), [&] {
         return db_.prependRecord({reserved.card.number, reserved.card.password, reserved.card.time});
     });
 }
 
-CardStoreOutcome CardStore::recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved,
+CardStoreResult CardStore::recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved,
                                                  const Text& soldTime, std::int64_t now) {
     return withLedger(soldPath_, ledger, ledger.settle(reserved.id, LedgerState::SoldByHand, now), [&] {
         return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zenvik {
@@ -25,6 +26,13 @@ enum class CardStoreOutcome {
     NoSuchCard,   // the stock holds no card equal to the one given
     NoCard,       // the stock is empty, or its first card lacks a number or a password
     WriteFailed,  // the store did not take the write
+};
+
+// What a step gave, with SQLite's words when a store did not take it.
+struct CardStoreResult {
+    CardStoreOutcome outcome = CardStoreOutcome::Done;
+    std::string error;  // with WriteFailed
+    operator CardStoreOutcome() const { return outcome; }
 };
 
 class CardStore {
@@ -44,14 +52,14 @@ public:
 
     // Appends the cards after the last unsold card, each with importTime as
     // its time, in one transaction.
-    CardStoreOutcome addToStock(const std::vector<Card>& cards, const Text& importTime);
+    CardStoreResult addToStock(const std::vector<Card>& cards, const Text& importTime);
     // Removes every sold card.
-    CardStoreOutcome clearSold();
+    CardStoreResult clearSold();
     // The first unsold card equal to card in all three texts is removed, or
     // rewritten in its place in the queue; it is found by its texts, not by
     // its row, since a delivery may have taken cards since it was shown.
-    CardStoreOutcome removeStockCard(const Card& card);
-    CardStoreOutcome replaceStockCard(const Card& card, const Card& replacement);
+    CardStoreResult removeStockCard(const Card& card);
+    CardStoreResult replaceStockCard(const Card& card, const Card& replacement);
 
     // A card's road with the delivery ledger. Each step is one transaction
     // across the store and the ledger: after a crash at any moment either
@@ -60,25 +68,25 @@ public:
     // Takes the oldest unsold card out of stock and writes the ledger entry
     // `order` (its card filled in) as reserved for it. NoCard when the stock
     // is empty or its first card is incomplete, which is left where it is.
-    CardStoreOutcome reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now);
+    CardStoreResult reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now);
     // The reserved card reached the delivery server, which accepted it with
     // the status in reserved.lastStatus: it is appended to the sold cards
     // with soldTime, and its entry becomes reported.
-    CardStoreOutcome recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
+    CardStoreResult recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
                                     std::int64_t now);
     // The seller's decision on a reserved card whose order left the list:
     // put it back in front of the stock, keeping its time …
-    CardStoreOutcome returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now);
+    CardStoreResult returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now);
     // … or record it as sold.
-    CardStoreOutcome recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
+    CardStoreResult recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
                                           std::int64_t now);
 
 private:
     std::optional<std::vector<Card>> cardsOf(const Text& path);
     // Makes the unsold card equal to card the current record.
-    CardStoreOutcome findStockCard(const Card& card);
+    CardStoreResult findStockCard(const Card& card);
     // Writes to the store at path and the ledger's work in one transaction.
-    CardStoreOutcome withLedger(const Text& path, DeliveryLedger& ledger, const RecordDatabase::AttachedWork& work,
+    CardStoreResult withLedger(const Text& path, DeliveryLedger& ledger, const RecordDatabase::AttachedWork& work,
                                 const std::function<bool()>& write);
 
     RecordDatabase& db_;

@@ -180,16 +180,19 @@ bool backUp(sqlite3* db, const std::string& copy) {
 }
 
 // Takes a ledger of an older version to this one, in one transaction.
-bool migrate(sqlite3* db, std::int64_t from) {
-    if (!sqlite::exec(db, "BEGIN IMMEDIATE")) return false;
+// Empty when done, else SQLite's words for the failure.
+std::string migrate(sqlite3* db, std::int64_t from) {
+    if (!sqlite::exec(db, "BEGIN IMMEDIATE")) return sqlite3_errmsg(db);
     bool ok = true;
     for (std::int64_t version = from; ok && version < kFormatVersion; ++version) {
         ok = sqlite::exec(db, kMigrations[version]);
     }
     const std::string raise = "PRAGMA user_version = " + std::to_string(kFormatVersion);
     ok = ok && sqlite::exec(db, raise.c_str()) && sqlite::exec(db, "COMMIT");
-    if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
-    return ok;
+    if (ok) return {};
+    std::string failure = sqlite3_errmsg(db);
+    if (sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
+    return failure;
 }
 
 } // namespace
@@ -214,59 +217,67 @@ struct DeliveryLedger::Impl {
         return found;
     }
 
-    // Runs changes as one transaction.
+    // Runs changes as one transaction; SQLite's words for a failure are
+    // kept before the rollback has its say.
     bool transaction(const std::function<bool()>& changes) {
         sqlite3* raw = db.get();
-        if (!sqlite::exec(raw, "BEGIN IMMEDIATE")) return false;
-        const bool ok = changes() && sqlite::exec(raw, "COMMIT");
-        if (!ok && sqlite::inTransaction(raw)) sqlite::exec(raw, "ROLLBACK");
-        return ok;
+        bool ok = sqlite::exec(raw, "BEGIN IMMEDIATE");
+        ok = ok && changes() && sqlite::exec(raw, "COMMIT");
+        if (ok) return true;
+        failure = sqlite3_errmsg(raw);
+        if (sqlite::inTransaction(raw)) sqlite::exec(raw, "ROLLBACK");
+        return false;
     }
+
+    std::string failure;
 };
 
 DeliveryLedger::DeliveryLedger() : impl_(std::make_unique<Impl>()) {}
 DeliveryLedger::~DeliveryLedger() = default;
 
-bool DeliveryLedger::open(const Text& path, const Text& formerPath) {
+LedgerOpening DeliveryLedger::open(const Text& path, const Text& formerPath) {
     impl_ = std::make_unique<Impl>();
     path_.clear();
-    tooNew_ = false;
+    using Outcome = LedgerOpening::Outcome;
     const std::optional<std::string> utf8 = text::toUtf8(path);
-    if (!utf8 || utf8->empty()) return false;
+    if (!utf8 || utf8->empty()) return {Outcome::Failed, "the path cannot be named on the file system"};
     std::error_code error;
     if (!std::filesystem::exists(*utf8, error)) {
         if (error || !createLedger(*utf8, formerOrders(formerPath), static_cast<std::int64_t>(std::time(nullptr)))) {
-            return false;
+            return {Outcome::Failed, "no ledger can be made there"};
         }
     }
     impl_->db = sqlite::openExisting(*utf8);
     sqlite3* db = impl_->db.get();
     const bool ledger = db && sqlite::queryInt(db, "PRAGMA application_id") == kApplicationId;
     const std::optional<std::int64_t> version = ledger ? sqlite::queryInt(db, "PRAGMA user_version") : std::nullopt;
-    tooNew_ = version && *version > kFormatVersion;
-    const bool usable = version && *version >= 1 && !tooNew_ && store_file::useRollbackJournal(db, "main");
-    bool current = usable && *version == kFormatVersion;
-    if (usable && !current) {
+    const auto failed = [this](Outcome outcome, std::string words) {
+        impl_ = std::make_unique<Impl>();
+        return LedgerOpening{outcome, std::move(words)};
+    };
+    if (!version || *version < 1) return failed(Outcome::Failed, "the file is no ledger");
+    if (*version > kFormatVersion) return failed(Outcome::TooNew, "a newer version of the program wrote it");
+    if (!store_file::useRollbackJournal(db, "main")) return failed(Outcome::Failed, sqlite3_errmsg(db));
+    if (*version < kFormatVersion) {
         // An older ledger is copied first, then changed in one transaction;
         // when the change fails, the ledger stays as it was and so does no copy.
         const std::string copy = backupPath(*utf8, *version);
-        current = backUp(db, copy) && migrate(db, *version);
-        std::error_code ignored;
-        if (!current) std::filesystem::remove(copy, ignored);
+        const bool copied = backUp(db, copy);
+        const std::string failure = copied ? migrate(db, *version) : std::string();
+        if (!copied || !failure.empty()) {
+            const std::string words =
+                copied ? "bringing it up to date failed: " + failure : "copying it failed: " + std::string(sqlite3_errmsg(db));
+            std::error_code ignored;
+            std::filesystem::remove(copy, ignored);
+            return failed(Outcome::Failed, words);
+        }
     }
-    if (!current || !impl_->prepare()) {
-        impl_ = std::make_unique<Impl>();
-        return false;
-    }
+    if (!impl_->prepare()) return failed(Outcome::Failed, sqlite3_errmsg(db));
     path_ = path;
-    return true;
+    return {Outcome::Opened, {}};
 }
 
 bool DeliveryLedger::isOpen() const { return impl_->db != nullptr; }
-
-std::string DeliveryLedger::lastError() const {
-    return impl_->db ? sqlite3_errmsg(impl_->db.get()) : "the ledger is not open";
-}
 
 std::optional<LedgerEntry> DeliveryLedger::entryFor(const Text& orderNumber) const {
     if (!isOpen() || !sqlite::bindBlob(impl_->byOrder.get(), 1, orderNumber)) return std::nullopt;
@@ -325,14 +336,19 @@ RecordDatabase::AttachedWork DeliveryLedger::settle(std::int64_t id, LedgerState
     };
 }
 
-bool DeliveryLedger::countAttempt(std::int64_t id, int status) {
-    return isOpen() && impl_->transaction([&] {
+LedgerWrite DeliveryLedger::written(bool done) const {
+    if (done) return {true, {}, {}};
+    return {false, isOpen() ? impl_->failure : "the ledger is not open", {}};
+}
+
+LedgerWrite DeliveryLedger::countAttempt(std::int64_t id, int status) {
+    return written(isOpen() && impl_->transaction([&] {
         // A try without an answer says nothing new: a refusal before it stands.
         return runBound(impl_->db.get(),
                         "UPDATE entries SET attempts = attempts + 1, "
                         "last_status = CASE WHEN ?1 = 0 THEN last_status ELSE ?1 END WHERE id = ?2",
                         {status, id});
-    });
+    }));
 }
 
 std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
@@ -346,13 +362,13 @@ std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
     return entry(id);
 }
 
-bool DeliveryLedger::takeConsignId(std::int64_t id, const Text& consignId) {
-    return isOpen() && impl_->transaction([&] {
+LedgerWrite DeliveryLedger::takeConsignId(std::int64_t id, const Text& consignId) {
+    return written(isOpen() && impl_->transaction([&] {
         sqlite::Statement update =
             sqlite::prepare(impl_->db.get(), "UPDATE entries SET consign_id = ? WHERE id = ? AND consign_id = ''");
         return update && sqlite::bindBlob(update.get(), 1, consignId) && sqlite::bindInt(update.get(), 2, id) &&
                sqlite::run(update.get()) && sqlite::changes(impl_->db.get()) > 0;
-    });
+    }));
 }
 
 std::vector<LedgerEntry> DeliveryLedger::openEntries() const {
@@ -360,10 +376,9 @@ std::vector<LedgerEntry> DeliveryLedger::openEntries() const {
     return allRows(impl_->open.get());
 }
 
-std::optional<std::vector<LedgerEntry>> DeliveryLedger::confirm(const std::vector<Text>& listedOrders,
-                                                                const std::vector<Text>& goneOrders,
-                                                                std::int64_t now) {
-    if (!isOpen()) return std::nullopt;
+LedgerWrite DeliveryLedger::confirm(const std::vector<Text>& listedOrders, const std::vector<Text>& goneOrders,
+                                    std::int64_t now) {
+    if (!isOpen()) return written(false);
     const std::set<Text> listed(listedOrders.begin(), listedOrders.end());
     const std::set<Text> gone(goneOrders.begin(), goneOrders.end());
     std::vector<LedgerEntry> changed;
@@ -382,8 +397,8 @@ std::optional<std::vector<LedgerEntry>> DeliveryLedger::confirm(const std::vecto
         }
         changed.push_back(std::move(entry));
     }
-    if (changed.empty()) return changed;
-    const bool ok = impl_->transaction([&] {
+    if (changed.empty()) return written(true);
+    LedgerWrite result = written(impl_->transaction([&] {
         for (const LedgerEntry& entry : changed) {
             const bool done =
                 entry.state == LedgerState::Consigned
@@ -394,9 +409,9 @@ std::optional<std::vector<LedgerEntry>> DeliveryLedger::confirm(const std::vecto
             if (!done) return false;
         }
         return true;
-    });
-    if (!ok) return std::nullopt;
-    return changed;
+    }));
+    if (result) result.changed = std::move(changed);
+    return result;
 }
 
 } // namespace zenvik

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zenvik {
@@ -52,6 +53,27 @@ struct LedgerEntry {
     bool needsDecision() const { return state == LedgerState::Reserved && (leftList || lastStatus != 0); }
 };
 
+// Opening the ledger: opened, or why not.
+struct LedgerOpening {
+    enum class Outcome {
+        Opened,
+        TooNew,  // a newer version of the program wrote it: neither read nor changed
+        Failed,  // it cannot be opened, made or brought up to date, or is no ledger
+    };
+    Outcome outcome = Outcome::Failed;
+    std::string error;  // with Failed, the words for the log
+    explicit operator bool() const { return outcome == Outcome::Opened; }
+};
+
+// A change of the ledger alone: done, or SQLite's words for why not. With
+// confirm(), also the entries it changed.
+struct LedgerWrite {
+    bool done = false;
+    std::string error;
+    std::vector<LedgerEntry> changed;
+    explicit operator bool() const { return done; }
+};
+
 // Consign cycles after which an order that is still listed is called unconfirmed.
 constexpr int kUnconfirmedAfterCycles = 3;
 
@@ -67,15 +89,10 @@ public:
     // delivered orders at formerPath, when that exists, as reported entries.
     // A ledger of an older version is first copied beside itself
     // ("ledger.db.v1-<seconds>.bak") and then brought to this version in
-    // one transaction. False when the file cannot be opened, made or
-    // brought up to date, or is no ledger, or is newer than this program
-    // (tooNew() then says so).
-    bool open(const Text& path, const Text& formerPath);
-    bool tooNew() const { return tooNew_; }
+    // one transaction.
+    LedgerOpening open(const Text& path, const Text& formerPath);
     bool isOpen() const;
     const Text& path() const { return path_; }
-    // SQLite's words for the last failure, for the log.
-    std::string lastError() const;
 
     // The order's entry that holds its card, if any: the newest one that was
     // not returned to stock.
@@ -96,10 +113,10 @@ public:
     // Changes of the ledger alone, each one transaction.
     // A request that got no answer (status 0) or was refused with status;
     // an unanswered one keeps the status answered before.
-    bool countAttempt(std::int64_t id, int status);
+    LedgerWrite countAttempt(std::int64_t id, int status);
     // An entry without a consign id (taken over from the older record)
     // takes the one its order shows, once.
-    bool takeConsignId(std::int64_t id, const Text& consignId);
+    LedgerWrite takeConsignId(std::int64_t id, const Text& consignId);
     // Counts one more consign cycle of a reported order that is still
     // listed; marks it unconfirmed once it reaches kUnconfirmedAfterCycles.
     // The entry as it is afterwards.
@@ -109,15 +126,16 @@ public:
     // With the orders a readable list names and those that have left it for
     // good: reported orders that left are consigned; reserved ones that left
     // wait for the seller, and stop waiting when they are listed again. The
-    // entries it changed.
-    std::optional<std::vector<LedgerEntry>> confirm(const std::vector<Text>& listedOrders,
-                                                    const std::vector<Text>& goneOrders, std::int64_t now);
+    // entries it changed come with the write.
+    LedgerWrite confirm(const std::vector<Text>& listedOrders, const std::vector<Text>& goneOrders, std::int64_t now);
 
 private:
+    // The outcome of a change, with SQLite's words when it did not take.
+    LedgerWrite written(bool done) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Text path_;
-    bool tooNew_ = false;
 };
 
 } // namespace zenvik

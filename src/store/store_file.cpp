@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::int64_t applicationId = 0x5A4E564B;  // "ZNVK"
 constexpr std::int64_t formatVersion = 1;
-constexpr std::size_t maxNameBytes = 16;
-constexpr std::size_t maxFieldBytes = 1024;
-const Text typeText = "text";
+constexpr std::size_t kMaxNameBytes = 16;
+constexpr std::size_t kMaxFieldBytes = 1024;
+const Text kTypeText = "text";
 
 std::string columnList(std::size_t fieldCount) {
     std::string list;
@@ -52,7 +52,7 @@ bool writeSchema(sqlite3* db, const std::vector<FieldSpec>& fields) {
     for (std::size_t k = 0; ok && k < fields.size(); ++k) {
         ok = sqlite::bindInt(insert.get(), 1, static_cast<std::int64_t>(k + 1)) &&
              sqlite::bindBlob(insert.get(), 2, fields[k].name) &&
-             sqlite::bindBlob(insert.get(), 3, typeText) &&
+             sqlite::bindBlob(insert.get(), 3, kTypeText) &&
              sqlite::bindInt(insert.get(), 4, static_cast<std::int64_t>(fields[k].maxLength)) &&
              sqlite::run(insert.get());
     }
@@ -113,8 +113,8 @@ std::optional<std::vector<FieldSpec>> readFields(sqlite3* db) {
         const std::int64_t number = sqlite::columnInt(select.get(), 0);
         const std::int64_t maxLength = sqlite::columnInt(select.get(), 3);
         if (number != static_cast<std::int64_t>(fields.size()) + 1 ||
-            sqlite::columnBlob(select.get(), 2) != typeText || maxLength < 1 ||
-            maxLength > static_cast<std::int64_t>(maxFieldBytes)) {
+            sqlite::columnBlob(select.get(), 2) != kTypeText || maxLength < 1 ||
+            maxLength > static_cast<std::int64_t>(kMaxFieldBytes)) {
             return std::nullopt;
         }
         fields.push_back({sqlite::columnBlob(select.get(), 1), FieldSpec::Type::Characters,
@@ -155,8 +155,8 @@ bool validFields(const std::vector<FieldSpec>& fields) {
     if (fields.empty()) return false;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const FieldSpec& field = fields[k];
-        if (field.name.empty() || field.name.size() > maxNameBytes || field.maxLength < 1 ||
-            field.maxLength > maxFieldBytes || field.type != FieldSpec::Type::Characters) {
+        if (field.name.empty() || field.name.size() > kMaxNameBytes || field.maxLength < 1 ||
+            field.maxLength > kMaxFieldBytes || field.type != FieldSpec::Type::Characters) {
             return false;
         }
         for (std::size_t j = 0; j < k; ++j) {

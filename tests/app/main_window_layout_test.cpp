@@ -34,7 +34,7 @@ struct ControlRow {
     bool enabled;
 };
 
-const ControlRow controls[] = {
+const ControlRow kControls[] = {
     {"选择夹1", "QTabWidget", "window", {0, 0, 688, 480}, "首页|商品管理|卡密管理", true},
     {"标签6", "QLabel", "首页", {10, 85, 64, 24}, "服务器地址", true},
     {"组合框1", "QComboBox", "首页", {72, 88, 56, 20}, "http://", true},
@@ -91,7 +91,7 @@ TEST_F(MainWindowLayoutTest, EveryControlStandsAsLaidOut) {
         return window->findChild<QWidget*>(parent);
     };
 
-    for (const ControlRow& row : controls) {
+    for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
         QWidget* w = control(row.name);
         ASSERT_NE(w, nullptr);

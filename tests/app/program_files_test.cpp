@@ -24,7 +24,7 @@ struct Entry {
     unsigned after;
 };
 
-const Entry entries[] = {
+const Entry kEntries[] = {
     {"sp.edb", 0644, 0600},
     {"sp.edb-journal", 0644, 0600},
     {"ledger.db", 0600, 0600},
@@ -59,14 +59,14 @@ std::string fileBytes(const fs::path& path) {
 TEST(ProgramFiles, WhatOthersMayReachIsNarrowedAndLogged) {
     test::UsualUmask umask;
     test::TempDir dir;
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : kEntries) {
         const fs::path path = dir.path() / entry.path;
         if (std::string(entry.path).back() == '/') fs::create_directories(path);
         else std::ofstream(path) << "x";
     }
     // Set after all are made, so that a directory's mode does not stop its
     // own entries from being made.
-    for (const Entry& entry : entries) fs::permissions(dir.path() / entry.path, fs::perms(entry.before));
+    for (const Entry& entry : kEntries) fs::permissions(dir.path() / entry.path, fs::perms(entry.before));
     // A link is neither followed nor changed: the seller's file it names stays.
     fs::create_symlink("../notes.txt", dir.path() / "sp" / "link.edb");
 
@@ -75,7 +75,7 @@ TEST(ProgramFiles, WhatOthersMayReachIsNarrowedAndLogged) {
     log::close();
 
     const std::string logged = fileBytes(dir.path() / log::kDirectory / log::kFileName);
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : kEntries) {
         SCOPED_TRACE(entry.path);
         EXPECT_EQ(modeOf(dir.path() / entry.path), entry.after);
         std::string shown = entry.path;

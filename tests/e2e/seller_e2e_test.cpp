@@ -34,7 +34,7 @@ namespace {
 // Generous: the browser engine starts slowly on a busy machine.
 constexpr int kWaitMs = 60000;
 
-const Text product = text::narrow("王者荣耀点券100");
+const Text kProduct = text::narrow("王者荣耀点券100");
 
 struct StoredCard {
     Text number;
@@ -53,9 +53,9 @@ protected:
     ~SellerE2e() override { stop(); }
 
     void stockCards(const std::vector<StoredCard>& cards) {
-        makeCatalogue({product});
+        makeCatalogue({kProduct});
         RecordDatabase earlier;
-        ASSERT_TRUE(earlier.openStore(stockStorePath(dir.base(), product)));
+        ASSERT_TRUE(earlier.openStore(stockStorePath(dir.base(), kProduct)));
         for (const StoredCard& card : cards) ASSERT_TRUE(earlier.addRecord({card.number, card.password, card.time}));
     }
 
@@ -129,7 +129,7 @@ protected:
 TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
     stockCards({{"c1", "p&1=", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}, {"c4", "p4", ""}});
     shop.setPageShape(PageShape::MarkersOnly);
-    shop.setOrders({{"51", product, text::narrow("tb买家"), "61"}, {"52", product, "b", "62"}});
+    shop.setOrders({{"51", kProduct, text::narrow("tb买家"), "61"}, {"52", kProduct, "b", "62"}});
     start();
     saveServerAddress();
     EXPECT_EQ(fileBytes("server.ini"), delivery.address());
@@ -158,7 +158,7 @@ TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
 
     // A restart on the same directory, then a new order.
     start();
-    shop.addOrder({"53", product, "c", "63"});
+    shop.addOrder({"53", kProduct, "c", "63"});
     switchMonitoringOn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61", "62", "63"}); }, kWaitMs));
     requests = delivery.requests();
@@ -168,14 +168,14 @@ TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
     EXPECT_TRUE(dialogs.messages.empty());
 
     stop();
-    const auto sold = storedCards(discardStorePath(dir.base(), product));
+    const auto sold = storedCards(discardStorePath(dir.base(), kProduct));
     ASSERT_EQ(sold.size(), 3u);
     EXPECT_EQ(sold[0].number, "c1");
     EXPECT_EQ(sold[0].password, "p&1=");
     EXPECT_EQ(sold[1].number, "c2");
     EXPECT_EQ(sold[2].number, "c3");
     for (const StoredCard& card : sold) EXPECT_NE(card.time.find(text::narrow("日")), Text::npos) << card.time;
-    const auto stock = storedCards(stockStorePath(dir.base(), product));
+    const auto stock = storedCards(stockStorePath(dir.base(), kProduct));
     ASSERT_EQ(stock.size(), 1u);
     EXPECT_EQ(stock[0].number, "c4");
 }
@@ -191,7 +191,7 @@ TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
     stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}});
     for (const char* id : {"61", "62"}) shop.setConsignPageDelay(id, std::chrono::milliseconds(GetParam()));
     delivery.setStatus(503);
-    shop.setOrders({{"52", product, "b", "62"}});
+    shop.setOrders({{"52", kProduct, "b", "62"}});
     writeServerAddress(dir.base(), delivery.address());
     start();
     switchMonitoringOn();
@@ -200,7 +200,7 @@ TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
     EXPECT_EQ(consignPageLoads("62"), 0u);
 
     delivery.setStatus(200);
-    shop.setOrders({{"51", product, "a", "61"}, {"52", product, "b", "62"}});
+    shop.setOrders({{"51", kProduct, "a", "61"}, {"52", kProduct, "b", "62"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61", "62"}); }, kWaitMs));
 
     // When the server first accepted each order's card.
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(LoadTimes, SlowConsignPages, ::testing::Values(200, 100
 // listing, and the second one, another buyer's, is never consigned.
 TEST_F(SellerE2e, ARepeatedOrderNumberIsConsignedOnlyWhereItsCardWent) {
     stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}});
-    shop.setOrders({{"71", product, "a", "81"}, {"71", product, "b", "82"}});
+    shop.setOrders({{"71", kProduct, "a", "81"}, {"71", kProduct, "b", "82"}});
     writeServerAddress(dir.base(), delivery.address());
     start();
     switchMonitoringOn();
@@ -249,7 +249,7 @@ TEST_F(SellerE2e, ARepeatedOrderNumberIsConsignedOnlyWhereItsCardWent) {
 // loaded once and no second cycle is needed.
 TEST_F(SellerE2e, ButtonThatAppearsLateIsPressedByALaterTick) {
     stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}});
-    shop.setOrders({{"51", product, "a", "61"}});
+    shop.setOrders({{"51", kProduct, "a", "61"}});
     shop.setConsignButton("61", ConsignButton::Late);
     writeServerAddress(dir.base(), delivery.address());
     start();
@@ -266,7 +266,7 @@ TEST_F(SellerE2e, ButtonThatAppearsLateIsPressedByALaterTick) {
 // status says so.
 TEST_F(SellerE2e, ConsignPageWithoutButtonGetsNoSecondCard) {
     stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}});
-    shop.setOrders({{"51", product, "a", "61"}});
+    shop.setOrders({{"51", kProduct, "a", "61"}});
     shop.setConsignButton("61", ConsignButton::Missing);
     writeServerAddress(dir.base(), delivery.address());
     start();
@@ -282,8 +282,8 @@ TEST_F(SellerE2e, ConsignPageWithoutButtonGetsNoSecondCard) {
     EXPECT_TRUE(dialogs.messages.empty());
 
     stop();
-    EXPECT_EQ(storedCards(stockStorePath(dir.base(), product)).size(), 2u);
-    EXPECT_EQ(storedCards(discardStorePath(dir.base(), product)).size(), 1u);
+    EXPECT_EQ(storedCards(stockStorePath(dir.base(), kProduct)).size(), 2u);
+    EXPECT_EQ(storedCards(discardStorePath(dir.base(), kProduct)).size(), 1u);
 }
 
 // CardWindow runs a modal loop of its own; MainWindow's timers tick in it.
@@ -302,7 +302,7 @@ TEST_F(SellerE2e, DeliveryRunsWhileCardWindowIsOpen) {
         auto* cardWindow = qobject_cast<CardWindow*>(QApplication::activeModalWidget());
         if (!cardWindow) return;
         watch.stop();
-        shop.setOrders({{"51", product, "a", "61"}});
+        shop.setOrders({{"51", kProduct, "a", "61"}});
         deliveredInside = QTest::qWaitFor([&] { return consigned({"61"}); }, kWaitMs);
         cardWindow->close();
     });
@@ -332,7 +332,7 @@ TEST_F(SellerE2e, DeliveryRunsWhileTheHistoryIsOpen) {
     auto* table = history->findChild<QTableView*>(QStringLiteral("HistoryTable"));
     EXPECT_EQ(table->model()->rowCount(), 0);
 
-    shop.setOrders({{"51", product, "a", "61"}});
+    shop.setOrders({{"51", kProduct, "a", "61"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61"}); }, kWaitMs));
     // The shop's list is empty now, which proves nothing about where the
     // order went: it shows as delivered.

@@ -75,7 +75,7 @@ TEST_P(ClickButtonCases, ClicksTheExpectedElement) {
     EXPECT_EQ(clicked(), c.expected);
 }
 
-const ClickCase clickCases[] = {
+const ClickCase kClickCases[] = {
     {"ById", {input("text", "a"), input("button", "logis:noLogis")}, "logis:noLogis", 0, 1},
     {"ByName", {input("submit", "", "logis:noLogis")}, "logis:noLogis", 0, 0},
     {"ByTitleWhenNameAndIdDiffer", {input("reset", "b", "a", "logis:noLogis")}, "logis:noLogis", 0, 0},
@@ -106,7 +106,7 @@ const ClickCase clickCases[] = {
     {"NoElements", {}, "x", 0, -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Search, ClickButtonCases, ::testing::ValuesIn(clickCases),
+INSTANTIATE_TEST_SUITE_P(Search, ClickButtonCases, ::testing::ValuesIn(kClickCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClickButtonTest, ReleasesEverythingButTheDocument) {
@@ -169,7 +169,7 @@ TEST_P(FindInputElementCases, FindsAndCounts) {
     }
 }
 
-const FindCase findCases[] = {
+const FindCase kFindCases[] = {
     {"TextFilter", "text", "x", 0, 0, 1, 2, 0},
     {"PositionStartsFromCaller", "text", "t", 0, 5, 0, 6, 0},
     {"CallerPositionShiftsNumericRule", "text|button", "3", 0, 1, 1, 3, 0},
@@ -179,7 +179,7 @@ const FindCase findCases[] = {
     {"SkipUsedUpWithoutResult", "button", "x", 3, 0, -1, -1, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Search, FindInputElementCases, ::testing::ValuesIn(findCases),
+INSTANTIATE_TEST_SUITE_P(Search, FindInputElementCases, ::testing::ValuesIn(kFindCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

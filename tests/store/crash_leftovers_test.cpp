@@ -210,7 +210,7 @@ TEST_P(KilledMultiFileCommit, LeavesStoresWholeOrAbsentAndNoSuperJournalInTheEnd
         LedgerEntry order;
         order.orderNumber = "order-1";
         order.product = "P";
-        const bool opened = ledger.open(ledgerPath(base()), {});
+        const bool opened = static_cast<bool>(ledger.open(ledgerPath(base()), {}));
         if (opened) CardStore(killed, base(), "P").reserveFirstCard(ledger, order, 1);
         _exit(opened ? 0 : 1);  // not killed: the test fails below
     }

@@ -95,27 +95,27 @@ TEST_F(Ledger, OrdersGoneFromTheListAreConfirmedOrWaitForTheSeller) {
     ASSERT_TRUE(run(ledger.report(stillListed, 200, 150)));
 
     // Missing from the list is not yet gone: nothing changes.
-    EXPECT_EQ(ledger.confirm({"1002"}, {}, 450)->size(), 0u);
+    EXPECT_TRUE(ledger.confirm({"1002"}, {}, 450).changed.empty());
     EXPECT_EQ(ledger.openEntries().size(), 3u);
 
-    auto changed = ledger.confirm({"1002", "1003"}, {"1001"}, 500);
+    LedgerWrite changed = ledger.confirm({"1002", "1003"}, {"1001"}, 500);
     ASSERT_TRUE(changed);
-    ASSERT_EQ(changed->size(), 1u);
+    ASSERT_EQ(changed.changed.size(), 1u);
     EXPECT_EQ(ledger.entry(reported)->state, LedgerState::Consigned);
     EXPECT_EQ(ledger.entry(reported)->consignedAt, 500);
     EXPECT_EQ(ledger.entry(stillListed)->state, LedgerState::Reported);
     EXPECT_FALSE(ledger.entry(reserved)->needsDecision());
 
     // An order that is listed is never gone.
-    EXPECT_EQ(ledger.confirm({"1002"}, {"1002"}, 550)->size(), 0u);
+    EXPECT_TRUE(ledger.confirm({"1002"}, {"1002"}, 550).changed.empty());
     changed = ledger.confirm({"1002"}, {"1003"}, 600);
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed->size(), 1u);
+    EXPECT_EQ(changed.changed.size(), 1u);
     EXPECT_TRUE(ledger.entry(reserved)->needsDecision());
     // Listed again: it waits for the seller no more.
     ASSERT_TRUE(ledger.confirm({"1002", "1003"}, {}, 700));
     EXPECT_FALSE(ledger.entry(reserved)->needsDecision());
-    EXPECT_EQ(ledger.confirm({"1002", "1003"}, {}, 800)->size(), 0u);
+    EXPECT_TRUE(ledger.confirm({"1002", "1003"}, {}, 800).changed.empty());
     EXPECT_EQ(ledger.openEntries().size(), 2u);
 }
 
@@ -257,8 +257,9 @@ TEST_F(Ledger, AMigrationThatFailsLeavesTheLedgerAsItWas) {
     firstColumn(file, "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0");
     for (int attempt = 0; attempt < 2; ++attempt) {
         DeliveryLedger failing;
-        EXPECT_FALSE(failing.open(path("broken/ledger.db"), {}));
-        EXPECT_FALSE(failing.tooNew());
+        const LedgerOpening opening = failing.open(path("broken/ledger.db"), {});
+        EXPECT_EQ(opening.outcome, LedgerOpening::Outcome::Failed);
+        EXPECT_NE(opening.error.find("duplicate column"), std::string::npos) << opening.error;
     }
     EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"1"});
     EXPECT_EQ(firstColumn(file, "SELECT count(*) FROM entries"), std::vector<std::string>{"3"});
@@ -276,12 +277,10 @@ TEST_F(Ledger, ALedgerOfANewerVersionIsRefusedAndLeftAsItIs) {
     firstColumn(file, "PRAGMA user_version = 9");
     const auto bytes = std::filesystem::file_size(file);
     DeliveryLedger newer;
-    EXPECT_FALSE(newer.open(path("v9/ledger.db"), {}));
-    EXPECT_TRUE(newer.tooNew());
+    EXPECT_EQ(newer.open(path("v9/ledger.db"), {}).outcome, LedgerOpening::Outcome::TooNew);
     EXPECT_FALSE(newer.isOpen());
     EXPECT_EQ(std::filesystem::file_size(file), bytes);
     EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"9"});
-    EXPECT_FALSE(ledger.tooNew());
 }
 
 } // namespace

@@ -106,15 +106,15 @@ TEST_P(TextCutting, TextsAreCutToTheFieldLengthOnWholeCharacters) {
     EXPECT_EQ(readFromDisk(store, 1), Records{{GetParam().stored}});
 }
 
-const Text han = text::narrow("卡");  // two bytes
+const Text kHan = text::narrow("卡");  // two bytes
 
 INSTANTIATE_TEST_SUITE_P(
     RecordDatabase, TextCutting,
     ::testing::Values(CutCase{"Exactly512", Text(512, 'a'), Text(512, 'a')},
                       CutCase{"Ascii600", Text(600, 'a'), Text(512, 'a')},
-                      CutCase{"DoubleByteAcrossTheLimit", Text(511, 'a') + han + "b", Text(511, 'a')},
-                      CutCase{"DoubleByteEndingAtTheLimit", Text(510, 'a') + han + "b",
-                              Text(510, 'a') + han}),
+                      CutCase{"DoubleByteAcrossTheLimit", Text(511, 'a') + kHan + "b", Text(511, 'a')},
+                      CutCase{"DoubleByteEndingAtTheLimit", Text(510, 'a') + kHan + "b",
+                              Text(510, 'a') + kHan}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(AddAndDelete, FieldLengthsOfTheStoreFileApply) {
@@ -122,8 +122,8 @@ TEST_F(AddAndDelete, FieldLengthsOfTheStoreFileApply) {
     ASSERT_TRUE(db.createStore(store, {{"code", FieldSpec::Type::Characters, 3}}));
     ASSERT_TRUE(db.openStore(store));
     EXPECT_TRUE(db.addRecord({"abcdef"}));
-    EXPECT_TRUE(db.addRecord({"a" + han}));
-    EXPECT_EQ(readFromDisk(store, 1), (Records{{"abc"}, {"a" + han}}));
+    EXPECT_TRUE(db.addRecord({"a" + kHan}));
+    EXPECT_EQ(readFromDisk(store, 1), (Records{{"abc"}, {"a" + kHan}}));
 }
 
 TEST_F(AddAndDelete, DeletingTheFirstRecordLeavesTheRestInOrder) {

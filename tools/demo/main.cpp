@@ -40,7 +40,7 @@ using namespace zenvik::demo;
 // Ends the demo when the orders have not all gone through by then.
 constexpr int kDeadlineMs = 110000;
 
-const QString product = QStringLiteral("王者荣耀点券100");
+const QString kProduct = QStringLiteral("王者荣耀点券100");
 
 // The buyers' orders: (pause after the previous one, order).
 struct Arrival {
@@ -49,7 +49,7 @@ struct Arrival {
 };
 
 std::vector<Arrival> arrivals() {
-    const Text title = toNarrowLossy(product);
+    const Text title = toNarrowLossy(kProduct);
     return {
         {3000, {"3021001", title, text::narrow("tb买家一"), "88001"}},
         {9000, {"3021002", title, text::narrow("小明2014"), "88002"}},
@@ -91,8 +91,8 @@ void firstStart(Machine& machine) {
     window.showCentred();
     runScript(window, {
         {1500, seller(QStringLiteral("opens the tab \"商品管理\"")), [&] { showPage(window, 1); }},
-        {800, seller(QStringLiteral("types the product name ") + product),
-         [&] { type(control(window, "编辑框2"), product); }},
+        {800, seller(QStringLiteral("types the kProduct name ") + kProduct),
+         [&] { type(control(window, "编辑框2"), kProduct); }},
         {800, seller(QStringLiteral("clicks \"添加\"")), [&] { click(control(window, "按钮2")); }},
     });
     QApplication::exec();
@@ -120,12 +120,12 @@ bool secondStart(Machine& machine, Narrator& narrator, test::FakeShop& shop,
 
     std::vector<Step> steps = {
         {1500, seller(QStringLiteral("opens the tab \"商品管理\"")), [&] { showPage(window, 1); }},
-        {800, seller(QStringLiteral("types the product name ") + product),
-         [&] { type(control(window, "编辑框2"), product); }},
+        {800, seller(QStringLiteral("types the kProduct name ") + kProduct),
+         [&] { type(control(window, "编辑框2"), kProduct); }},
         {800, seller(QStringLiteral("clicks \"添加\"")), [&] { click(control(window, "按钮2")); }},
         {1000, seller(QStringLiteral("opens the tab \"卡密管理\"")), [&] { showPage(window, 2); }},
         {800, seller(QStringLiteral("clicks \"进入卡密管理平台\"")), [&] { click(control(window, "按钮3")); }},
-        {1500, seller(QStringLiteral("picks the product, types three cards and clicks \"入库\"")),
+        {1500, seller(QStringLiteral("picks the kProduct, types three cards and clicks \"入库\"")),
          [] { withCardWindow(importCards); }},
         {1500, seller(QStringLiteral("closes the card window")), [] { withCardWindow([](QWidget& shown) { shown.close(); }); }},
         {800, seller(QStringLiteral("opens the tab \"首页\" and clicks \"修改\"")),

@@ -13,7 +13,7 @@ namespace zenvik::demo {
 
 namespace {
 
-const QString noTradeCaption = QStringLiteral("当前没有交易");
+const QString kNoTradeCaption = QStringLiteral("当前没有交易");
 
 // The query's values as the delivery server reads them: percent-decoded to
 // code page 936 bytes, shown as text.
@@ -143,7 +143,7 @@ void Narrator::tellCaptions() {
     if (!trade || trade->text() == tradeStatus_) return;
     tradeStatus_ = trade->text();
     tell(QStringLiteral("TradeStatusLabel: ") + tradeStatus_);
-    if (tradeStatus_ == noTradeCaption && !consigned_.isEmpty()) idleSinceLastConsign_ = true;
+    if (tradeStatus_ == kNoTradeCaption && !consigned_.isEmpty()) idleSinceLastConsign_ = true;
 }
 
 } // namespace zenvik::demo

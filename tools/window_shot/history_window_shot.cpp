@@ -54,7 +54,7 @@ bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, co
         if (stores.recordReported(ledger, entry, text::timeStampNow(), at + 2) != CardStoreOutcome::Done) return false;
         (order.state == LedgerState::Reported ? listed : gone).push_back(entry.orderNumber);
     }
-    return ledger.confirm(listed, gone, at + 600).has_value();
+    return static_cast<bool>(ledger.confirm(listed, gone, at + 600));
 }
 
 } // namespace
