@@ -3,8 +3,8 @@
 // long the window's thread (and a delivery) can be held up at a time.
 
 #include "store/record_database.h"
-#include "store/store_paths.h"
 #include "store/store_backup.h"
+#include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +27,11 @@ std::vector<Text> card(std::size_t i) {
 bool fill(RecordDatabase& db, const Text& path, const std::vector<FieldSpec>& fields,
           const std::vector<std::vector<Text>>& records) {
     return db.createStore(path, fields) && db.openStore(path) && db.inTransaction([&] {
-               for (const auto& record : records) {
-                   if (!db.addRecord(record)) return false;
-               }
-               return true;
-           });
+        for (const auto& record : records) {
+            if (!db.addRecord(record)) return false;
+        }
+        return true;
+    });
 }
 
 // The program directory, its stores kept open as the running program keeps them.
@@ -56,8 +56,7 @@ void BM_BackupSlices(benchmark::State& state) {
     for (auto _ : state) {
         backup::StoreBackup backup(dir.base(), {"delivered.edb"}, ++when, pages);
         double total = 0;
-        for (auto progress = backup::StoreBackup::State::Running;
-             progress == backup::StoreBackup::State::Running;) {
+        for (auto progress = backup::StoreBackup::State::Running; progress == backup::StoreBackup::State::Running;) {
             const auto start = std::chrono::steady_clock::now();
             progress = backup.runSlice();
             const double ms =
@@ -82,7 +81,7 @@ BENCHMARK(BM_BackupSlices)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik
 
 BENCHMARK_MAIN();

@@ -9,10 +9,10 @@
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
 
@@ -47,7 +47,8 @@ struct Shop {
 
 std::vector<Card> numberedCards(int count) {
     std::vector<Card> cards;
-    for (int i = 0; i < count; ++i) cards.push_back({"CARD" + std::to_string(10000000 + i), "PW" + std::to_string(i), {}});
+    for (int i = 0; i < count; ++i)
+        cards.push_back({"CARD" + std::to_string(10000000 + i), "PW" + std::to_string(i), {}});
     return cards;
 }
 
@@ -158,8 +159,8 @@ void BM_RepeatCheck(benchmark::State& state) {
     for (auto _ : state) {
         CardStore stores(shop.db, shop.dir.base(), shop.product);
         const std::vector<Repeat> repeats = findRepeats(parsed.cards, *stores.stockCards(), *stores.soldCards());
-        repeated = static_cast<std::size_t>(std::count_if(repeats.begin(), repeats.end(),
-                                                          [](Repeat r) { return r != Repeat::None; }));
+        repeated = static_cast<std::size_t>(
+            std::count_if(repeats.begin(), repeats.end(), [](Repeat r) { return r != Repeat::None; }));
         benchmark::DoNotOptimize(repeated);
     }
     if (repeated != 2 * static_cast<std::size_t>(kCards) / 3 + 1) state.SkipWithError("unexpected repeats");
@@ -182,5 +183,5 @@ void BM_ParseAndStore(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndStore)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -1,19 +1,19 @@
 // Order polling and delivery: cutting the first order out of a large page,
 // and one whole MonitorTimer tick against the local fake servers.
 
+#include "curl/curl_http_client.h"
 #include "delivery/delivery_service.h"
 #include "delivery/order_page.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
-#include "curl/curl_http_client.h"
 #include "manual_clock.h"
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -122,7 +122,7 @@ BENCHMARK(BM_DeliveryTick)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik
 
 BENCHMARK_MAIN();

@@ -2,15 +2,15 @@
 // (the ledger read, the rows and the product filter made, the first paint),
 // the ledger's read alone, and one keystroke in its search box (every entry
 // searched, the view reset and painted).
-#include "history/history_window.h"
 #include "fake_dialogs.h"
+#include "history/history_window.h"
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
 
@@ -31,25 +31,28 @@ struct LedgerOf100000 {
         ledger.open(ledgerPath(dir.base()), {});
         std::vector<Text> listed;
         std::vector<Text> gone;
-        db.inTransactionWith(ledgerPath(dir.base()), [&](sqlite3* raw, const std::string& schema) {
-            for (int k = 0; k < kEntries; ++k) {
-                char order[32];
-                std::snprintf(order, sizeof order, "30210%011d", k);
-                LedgerEntry entry;
-                entry.orderNumber = order;
-                entry.consignId = "9" + entry.orderNumber;
-                entry.product = text::narrow("点卡面值") + std::to_string(k % 10);
-                entry.buyer = (k % 3 == 0 ? text::narrow("买家") : Text("buyer_")) + std::to_string(k % 7919);
-                entry.card = {"CARD" + std::to_string(10000000 + k), "PW" + std::to_string(k), "t"};
-                std::int64_t id = 0;
-                const std::int64_t at = kStart + k * 60;
-                if (!ledger.reserve(entry, at, &id)(raw, schema)) return false;
-                if (k % 50 == 0) continue;  // stays reserved
-                if (!ledger.report(id, 200, at + 5)(raw, schema)) return false;
-                (k % 1000 == 1 ? listed : gone).push_back(entry.orderNumber);
-            }
-            return true;
-        }, [] { return true; });
+        db.inTransactionWith(
+            ledgerPath(dir.base()),
+            [&](sqlite3* raw, const std::string& schema) {
+                for (int k = 0; k < kEntries; ++k) {
+                    char order[32];
+                    std::snprintf(order, sizeof order, "30210%011d", k);
+                    LedgerEntry entry;
+                    entry.orderNumber = order;
+                    entry.consignId = "9" + entry.orderNumber;
+                    entry.product = text::narrow("点卡面值") + std::to_string(k % 10);
+                    entry.buyer = (k % 3 == 0 ? text::narrow("买家") : Text("buyer_")) + std::to_string(k % 7919);
+                    entry.card = {"CARD" + std::to_string(10000000 + k), "PW" + std::to_string(k), "t"};
+                    std::int64_t id = 0;
+                    const std::int64_t at = kStart + k * 60;
+                    if (!ledger.reserve(entry, at, &id)(raw, schema)) return false;
+                    if (k % 50 == 0) continue;  // stays reserved
+                    if (!ledger.report(id, 200, at + 5)(raw, schema)) return false;
+                    (k % 1000 == 1 ? listed : gone).push_back(entry.orderNumber);
+                }
+                return true;
+            },
+            [] { return true; });
         ledger.confirm(listed, gone, kStart + kEntries * 60);  // the rest left the list
     }
 
@@ -82,7 +85,6 @@ void BM_ReadLedger(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLedger)->Unit(benchmark::kMillisecond);
 
-
 // Shows the window and puts the focus in its search box, as the seller does
 // before typing; the search box.
 QLineEdit* showForSearch(HistoryWindow& window) {
@@ -103,8 +105,10 @@ void BM_FilterKeystroke(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         const int k = step % 8;
-        if (k < 4) QTest::keyClick(search, typed[k]);
-        else QTest::keyClick(search, Qt::Key_Backspace);
+        if (k < 4)
+            QTest::keyClick(search, typed[k]);
+        else
+            QTest::keyClick(search, Qt::Key_Backspace);
         QApplication::processEvents();  // paint the new rows
         ++step;
     }
@@ -130,5 +134,5 @@ void BM_FirstKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -1,13 +1,13 @@
 // One consign tick's work on a live page: attach to the browser control's
 // window, then press "logis:noLogis", on a page of 200 input elements with
 // the button last, so that the whole search runs.
-#include "page/page_automation.h"
 #include "browser/qt_window_system.h"
+#include "page/page_automation.h"
 
+#include <benchmark/benchmark.h>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
-#include <benchmark/benchmark.h>
 
 namespace zenvik {
 namespace {
@@ -57,5 +57,5 @@ void BM_AttachAndClick(benchmark::State& state) {
 }
 BENCHMARK(BM_AttachAndClick)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

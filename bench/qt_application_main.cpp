@@ -1,8 +1,8 @@
 // main() of the benchmarks that show widgets or a browser view: a
 // QApplication on Qt's offscreen platform unless a display was asked for.
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -17,10 +17,10 @@
 #include "store/catalogue.h"
 #include "temp_dir.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 
 #include <filesystem>
 
@@ -67,9 +67,7 @@ void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
         qint64 gap = 0;
         QTimer turns;
         turns.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&turns, &QTimer::timeout, [&] {
-            gap = std::max(gap, sinceLastTurn.restart());
-        });
+        QObject::connect(&turns, &QTimer::timeout, [&] { gap = std::max(gap, sinceLastTurn.restart()); });
         QTimer::singleShot(0, [&] { loop.pollOrderList(); });
         sinceLastTurn.start();
         turns.start(1);
@@ -92,5 +90,5 @@ BENCHMARK(BM_LongestEventLoopGapDuringASlowDelivery)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -51,10 +51,7 @@ void BM_ImportCards(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ImportCards)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ImportCards)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What a delivery does to its stock without the move: read the first card,
 // delete it, purge. The stock is refilled in bulk outside the timing.
@@ -76,12 +73,7 @@ void BM_TakeFirstCard(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_TakeFirstCard)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_TakeFirstCard)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A delivery's first step: CardStore::reserveFirstCard takes the oldest card
 // out of the product's stock and writes its ledger entry, one commit across
@@ -119,11 +111,7 @@ void BM_ReserveFirstCard(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ReserveFirstCard)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(BM_ReserveFirstCard)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_OpenStore(benchmark::State& state) {
     test::TempDir dir;
@@ -139,12 +127,9 @@ void BM_OpenStore(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenStore)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OpenStore)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik
 
 BENCHMARK_MAIN();

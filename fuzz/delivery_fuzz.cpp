@@ -28,7 +28,7 @@ void checkTrimmed(const zenvik::Text& value) {
     check(!isSpaceAt(value, last));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

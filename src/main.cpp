@@ -1,5 +1,3 @@
 #include "app/run_program.h"
 
-int main(int argc, char** argv) {
-    return zenvik::runProgram(argc, argv);
-}
+int main(int argc, char** argv) { return zenvik::runProgram(argc, argv); }

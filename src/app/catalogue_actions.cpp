@@ -17,28 +17,17 @@ const char* const kNotListed = "商品库中没有该商品";
 std::optional<Text> refusalMessage(const AddResult& result) {
     switch (result.outcome) {
     case AddOutcome::Added:
-    case AddOutcome::NoCatalogue:
-        return std::nullopt;
-    case AddOutcome::CatalogueNotOpen:
-        return message("商品库无法打开");
-    case AddOutcome::EmptyName:
-        return message("商品名称不能为空");
-    case AddOutcome::UnstorableName:
-        return unconvertibleNameMessage();
-    case AddOutcome::NotAFileName:
-        return message("商品名称不能含有“/”，也不能是“.”或“..”");
-    case AddOutcome::NameTooLong:
-        return message("商品名称太长");
-    case AddOutcome::CatalogueName:
-        return message("商品名称不能是“sp”");
-    case AddOutcome::AlreadyListed:
-        return message("该商品已存在");
-    case AddOutcome::SharesStores:
-        return message("商品名称与已有商品“") + result.clash + message("”的卡密库重名");
-    case AddOutcome::StoresNotCreated:
-        return message("商品卡密库创建失败");
-    case AddOutcome::NotRecorded:
-        return message("商品库写入失败");
+    case AddOutcome::NoCatalogue: return std::nullopt;
+    case AddOutcome::CatalogueNotOpen: return message("商品库无法打开");
+    case AddOutcome::EmptyName: return message("商品名称不能为空");
+    case AddOutcome::UnstorableName: return unconvertibleNameMessage();
+    case AddOutcome::NotAFileName: return message("商品名称不能含有“/”，也不能是“.”或“..”");
+    case AddOutcome::NameTooLong: return message("商品名称太长");
+    case AddOutcome::CatalogueName: return message("商品名称不能是“sp”");
+    case AddOutcome::AlreadyListed: return message("该商品已存在");
+    case AddOutcome::SharesStores: return message("商品名称与已有商品“") + result.clash + message("”的卡密库重名");
+    case AddOutcome::StoresNotCreated: return message("商品卡密库创建失败");
+    case AddOutcome::NotRecorded: return message("商品库写入失败");
     }
     return std::nullopt;
 }
@@ -67,12 +56,11 @@ Text deleteQuestion(CardStore stores, const Text& name) {
     return question + message("卡密文件将移到sp/deleted目录。");
 }
 
-} // namespace
+}  // namespace
 
 Text unconvertibleNameMessage() { return message("商品名称含有无法保存的字符"); }
 
-AddProductOutcome addProduct(RecordDatabase& db, const Text& baseDirectory, const Text& name,
-                             Dialogs& dialogs) {
+AddProductOutcome addProduct(RecordDatabase& db, const Text& baseDirectory, const Text& name, Dialogs& dialogs) {
     Catalogue catalogue(db, baseDirectory);
     const AddResult result = catalogue.add(name);
     if (result.outcome == AddOutcome::Added) return AddProductOutcome::Added;
@@ -90,19 +78,12 @@ bool deleteProduct(RecordDatabase& db, const Text& baseDirectory, const Text& na
     if (!dialogs.askYesNo(deleteQuestion(CardStore(db, baseDirectory, name), name))) return false;
 
     switch (catalogue.remove(name)) {
-    case RemoveOutcome::Removed:
-        return true;
-    case RemoveOutcome::NotListed:
-        dialogs.inform(message(kNotListed));
-        return false;
-    case RemoveOutcome::FilesNotMoved:
-        dialogs.inform(message("删除商品失败：卡密文件无法移动"));
-        return false;
-    case RemoveOutcome::NotRecorded:
-        dialogs.inform(message("删除商品失败：商品库无法写入"));
-        return false;
+    case RemoveOutcome::Removed: return true;
+    case RemoveOutcome::NotListed: dialogs.inform(message(kNotListed)); return false;
+    case RemoveOutcome::FilesNotMoved: dialogs.inform(message("删除商品失败：卡密文件无法移动")); return false;
+    case RemoveOutcome::NotRecorded: dialogs.inform(message("删除商品失败：商品库无法写入")); return false;
     }
     return false;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

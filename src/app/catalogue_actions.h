@@ -17,8 +17,7 @@ enum class AddProductOutcome {
 // Adds the product, or, when there is no catalogue yet, offers to create it.
 // A refused name is reported in a message box (the rules are the
 // catalogue's).
-AddProductOutcome addProduct(RecordDatabase& db, const Text& baseDirectory, const Text& name,
-                             Dialogs& dialogs);
+AddProductOutcome addProduct(RecordDatabase& db, const Text& baseDirectory, const Text& name, Dialogs& dialogs);
 
 // What the seller is told when the typed name holds a character that code
 // page 936 cannot hold.
@@ -29,4 +28,4 @@ Text unconvertibleNameMessage();
 // nothing changed and the seller was told.
 bool deleteProduct(RecordDatabase& db, const Text& baseDirectory, const Text& name, Dialogs& dialogs);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -36,8 +36,7 @@ std::vector<Text> splitPath(const Text& path) {
     std::vector<Text> parts;
     long from = 1;
     for (long at = text::find(path, "/", from); at > 0; at = text::find(path, "/", from)) {
-        parts.push_back(path.substr(static_cast<std::size_t>(from - 1),
-                                    static_cast<std::size_t>(at - from)));
+        parts.push_back(path.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(at - from)));
         from = at + 1;
     }
     if (static_cast<std::size_t>(from - 1) < path.size())
@@ -67,7 +66,7 @@ void removeCreated(const std::vector<Text>& created) {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool isDirectoryWritable(const Text& path) {
     if (text::trimAsciiSpaces(path).empty()) return false;
@@ -115,4 +114,4 @@ int makeDirectoryPath(Text& path) {
     return 1;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

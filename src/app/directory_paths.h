@@ -25,4 +25,4 @@ bool isDirectoryWritable(const Text& path);
 // again (deepest first, and only while empty).
 int makeDirectoryPath(Text& path);
 
-} // namespace zenvik
+}  // namespace zenvik

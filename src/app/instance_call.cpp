@@ -14,9 +14,8 @@ namespace zenvik {
 QString instanceCallPath(const Text& baseDirectory) {
     // A digest, since the directory's own name may be longer than a
     // socket's path may be.
-    const QByteArray digest = QCryptographicHash::hash(QByteArray(baseDirectory.data(),
-                                                                  static_cast<qsizetype>(baseDirectory.size())),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(baseDirectory.data(), static_cast<qsizetype>(baseDirectory.size())), QCryptographicHash::Sha256);
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/zenvik-") +
            QString::fromLatin1(digest.toHex().left(32)) + QStringLiteral(".sock");
 }
@@ -58,4 +57,4 @@ bool callRunningInstance(const QString& path, int patience) {
     }
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -41,4 +41,4 @@ private:
 // from the listener's own thread.
 bool callRunningInstance(const QString& path, int patience);
 
-} // namespace zenvik
+}  // namespace zenvik

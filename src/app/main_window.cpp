@@ -4,15 +4,15 @@
 #include "app/directory_paths.h"
 #include "app/server_address_file.h"
 #include "app/trade_status_text.h"
-#include "browser/consign_page.h"
-#include "log/log.h"
 #include "app/tray_icon.h"
 #include "app/window_placement.h"
+#include "browser/consign_page.h"
+#include "browser/qt_window_system.h"
 #include "cards/card_window.h"
 #include "delivery/server_address.h"
 #include "history/history_window.h"
+#include "log/log.h"
 #include "page/page_automation.h"
-#include "browser/qt_window_system.h"
 #include "qt/fixed_layout.h"
 #include "qt/integer_edit.h"
 #include "qt/layout_font.h"
@@ -51,16 +51,14 @@ const QString kMonitoringOff = QStringLiteral("自动发货已关闭");
 // made exactly as large as MainTabs, which fills it.
 const QSize clientSize(688, 480);
 
-QLabel* label(const QString& caption, const QString& name, const QRect& geometry,
-              QWidget& parent) {
+QLabel* label(const QString& caption, const QString& name, const QRect& geometry, QWidget& parent) {
     return place(new QLabel(caption, &parent), name, geometry);
 }
 
 // Why an address cannot be saved, naming the character as the seller can
 // read it.
 Text addressFaultMessage(const AddressFault& fault) {
-    if (fault.kind == AddressFault::Kind::Empty)
-        return text::narrow("服务器地址不能只有空格，请修改后再保存");
+    if (fault.kind == AddressFault::Kind::Empty) return text::narrow("服务器地址不能只有空格，请修改后再保存");
     const auto byte = static_cast<unsigned char>(fault.character);
     std::string named;
     if (byte == ' ') {
@@ -75,10 +73,9 @@ Text addressFaultMessage(const AddressFault& fault) {
     return text::narrow("服务器地址不能含有" + named + "，请修改后再保存");
 }
 
-} // namespace
+}  // namespace
 
-MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices services,
-                       QWidget* parent)
+MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices services, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       db_(services.db),
@@ -93,9 +90,8 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
     setWindowIcon(programIcon());
     // Qt::Tool keeps the window off the taskbar (a utility window on X11);
     // the hints then ask for a title bar with minimise and close boxes only.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(clientSize);
     // The layout is fixed pixels; the desktop's font must not cut its captions.
     useLayoutFont(*this);
@@ -154,15 +150,15 @@ void MainWindow::buildHomePage(QWidget& page) {
             [this](const QString& text) { delivery_.setPeriodText(toNarrowLossy(text)); });
     delivery_.setPeriodText({});
     label(QStringLiteral("（单位：10秒）"), QStringLiteral("标签2"), QRect(177, 131, 80, 24), page);
-    autoDeliveryCheck_ = place(new QCheckBox(QStringLiteral("自动发货"), &page),
-                               QStringLiteral("选择框1"), QRect(259, 131, 80, 24));
+    autoDeliveryCheck_ =
+        place(new QCheckBox(QStringLiteral("自动发货"), &page), QStringLiteral("选择框1"), QRect(259, 131, 80, 24));
     monitorSwitchButton_ = button(QStringLiteral("设置"), QStringLiteral("按钮1"), QRect(345, 123, 80, 32), page);
     connect(monitorSwitchButton_, &QPushButton::clicked, this, &MainWindow::applyMonitoringSwitch);
 
-    statusGroup_ = place(new QGroupBox(QStringLiteral("当前状态"), &page), QStringLiteral("分组框1"),
-                         QRect(433, 63, 248, 96));
-    tradeStatusLabel_ = label(QStringLiteral("当前没有交易"), QStringLiteral("标签4"),
-                              QRect(8, 56, 232, 32), *statusGroup_);
+    statusGroup_ =
+        place(new QGroupBox(QStringLiteral("当前状态"), &page), QStringLiteral("分组框1"), QRect(433, 63, 248, 96));
+    tradeStatusLabel_ =
+        label(QStringLiteral("当前没有交易"), QStringLiteral("标签4"), QRect(8, 56, 232, 32), *statusGroup_);
     // Some captions say what the seller should do and take both lines.
     tradeStatusLabel_->setWordWrap(true);
     // Created after the group box so that it lies over the box's top edge.
@@ -191,16 +187,15 @@ void MainWindow::buildProductPage(QWidget& page) {
 }
 
 void MainWindow::buildCardPage(QWidget& page) {
-    cardWindowButton_ = button(QStringLiteral("进入卡密管理平台"), QStringLiteral("按钮3"),
-                               QRect(272, 240, 120, 32), page);
+    cardWindowButton_ =
+        button(QStringLiteral("进入卡密管理平台"), QStringLiteral("按钮3"), QRect(272, 240, 120, 32), page);
     connect(cardWindowButton_, &QPushButton::clicked, this,
             [this] { CardWindow::openModal(settings_, db_, dialogs_, timers_); });
     auto* historyButton = button(QStringLiteral("发货记录"), QStringLiteral("按钮5"), QRect(272, 288, 120, 32), page);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
 }
 
-QWebEngineView* MainWindow::createBrowser(const QString& name, const QRect& geometry,
-                                          QWidget& parent) {
+QWebEngineView* MainWindow::createBrowser(const QString& name, const QRect& geometry, QWidget& parent) {
     auto* view = place(new QWebEngineView(&parent), name, geometry);
     view->setPage(new QWebEnginePage(&browserProfile_, view));
     return view;
@@ -272,8 +267,7 @@ void MainWindow::toggleServerAddress() {
 
 void MainWindow::applyMonitoringSwitch() {
     if (autoDeliveryCheck_->isChecked()) {
-        monitorStateLabel_->setText(QStringLiteral("周期为") + periodEdit_->text() +
-                                    QStringLiteral("0秒，发货监控中"));
+        monitorStateLabel_->setText(QStringLiteral("周期为") + periodEdit_->text() + QStringLiteral("0秒，发货监控中"));
         delivery_.switchMonitoring(true);
     } else {
         monitorStateLabel_->setText(kMonitoringOff);
@@ -288,15 +282,12 @@ void MainWindow::addProductClicked() {
         return;
     }
     switch (addProduct(db_, settings_.baseDirectory, *name, dialogs_)) {
-    case AddProductOutcome::Added:
-        fillProductList();
-        break;
+    case AddProductOutcome::Added: fillProductList(); break;
     case AddProductOutcome::CatalogueCreated:
         close();  // the next start opens the new catalogue
         break;
     case AddProductOutcome::Declined:
-    case AddProductOutcome::Refused:
-        break;
+    case AddProductOutcome::Refused: break;
     }
 }
 
@@ -324,13 +315,13 @@ void MainWindow::comeForward() {
     activateWindow();
 }
 
-void MainWindow::visitHomePage() {
-    QDesktopServices::openUrl(QUrl(toQString(settings_.homeUrl)));
-}
+void MainWindow::visitHomePage() { QDesktopServices::openUrl(QUrl(toQString(settings_.homeUrl))); }
 
 void MainWindow::showHistory() {
-    if (!history_) history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, delivery_.ledger(), dialogs_);
-    else history_->reload();
+    if (!history_)
+        history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, delivery_.ledger(), dialogs_);
+    else
+        history_->reload();
     // Centred when it comes up, again once its frame is known; left where
     // the seller put it while it stays open.
     const bool opening = !history_->isVisible();
@@ -341,8 +332,6 @@ void MainWindow::showHistory() {
     history_->activateWindow();
 }
 
-
-
 void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {
     tradeStatusLabel_->setText(tradeStatusCaption(status, httpStatus));
 }
@@ -352,11 +341,7 @@ void MainWindow::notify(const TrayNotice& notice) {
     tray_->showNotice(shown.title, shown.message);
 }
 
-void MainWindow::tell(DeliveryNotice notice) {
-    dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice)));
-}
-
-
+void MainWindow::tell(DeliveryNotice notice) { dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice))); }
 
 // Closing ends the program: nothing is asked, the tray icon goes and no
 // timer ticks any more. A tool window does not count as the application's
@@ -366,8 +351,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     delivery_.stop();
     tray_->remove();
     event->accept();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -377,4 +361,4 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

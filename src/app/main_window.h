@@ -55,8 +55,7 @@ struct MainWindowServices {
 class MainWindow : public QWidget, public DeliveryView {
     Q_OBJECT
 public:
-    MainWindow(const ProgramSettings& settings, MainWindowServices services,
-               QWidget* parent = nullptr);
+    MainWindow(const ProgramSettings& settings, MainWindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Centred on the screen and shown, as the program starts.
@@ -123,7 +122,6 @@ private:
     ConsignPage* consignPage_ = nullptr;  // ConsignBrowser's page, one ledger entry's at a time
     TrayIcon* tray_ = nullptr;
 
-
     // The catalogue's names as last listed, row by row, so that a selected
     // row names its product without a round trip through the shown text.
     std::vector<Text> productNames_;
@@ -131,4 +129,4 @@ private:
     std::unique_ptr<HistoryWindow> history_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

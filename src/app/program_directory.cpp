@@ -26,10 +26,11 @@ Text shownDirectory(const QString& directory) {
 Text unusableDirectoryMessage(const QString& directory) {
     return text::narrow("程序所在目录的名称含有无法使用的字符，程序不能在这里保存数据，已停止启动：\n") +
            shownDirectory(directory) +
-           text::narrow("\n（方括号中是无法使用的字符的编码）\n请把程序移到名称只含有中文、英文字母和数字的目录后再启动。");
+           text::narrow(
+               "\n（方括号中是无法使用的字符的编码）\n请把程序移到名称只含有中文、英文字母和数字的目录后再启动。");
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Text> programBaseDirectory(const QString& directory, Dialogs& dialogs) {
     std::optional<Text> narrow = toNarrow(directory);
@@ -46,4 +47,4 @@ void tellStartStopped(const Text& message, Dialogs& dialogs) {
     dialogs.inform(message);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -25,4 +25,4 @@ std::optional<Text> programBaseDirectory(const QString& directory, Dialogs& dial
 // message box.
 void tellStartStopped(const Text& message, Dialogs& dialogs);
 
-} // namespace zenvik
+}  // namespace zenvik

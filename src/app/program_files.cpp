@@ -2,9 +2,9 @@
 
 #include "app/directory_paths.h"
 #include "app/server_address_file.h"
+#include "browser/browser_profile.h"
 #include "log/log.h"
 #include "platform/private_files.h"
-#include "browser/browser_profile.h"
 #include "store/store_backup.h"
 #include "store/store_paths.h"
 
@@ -52,7 +52,7 @@ void narrowTree(const fs::path& base, const fs::path& directory) {
         narrow(base, it->path());
 }
 
-} // namespace
+}  // namespace
 
 void narrowProgramFiles(const Text& baseDirectory) {
     const std::optional<fs::path> base = fileSystemPath(baseDirectory);
@@ -66,4 +66,4 @@ void narrowProgramFiles(const Text& baseDirectory) {
     narrow(*base, *base / kBrowserDirectory);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

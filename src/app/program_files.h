@@ -13,4 +13,4 @@ namespace zenvik {
 // what lies inside). Symbolic links are left alone.
 void narrowProgramFiles(const Text& baseDirectory);
 
-} // namespace zenvik
+}  // namespace zenvik

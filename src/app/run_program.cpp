@@ -1,29 +1,29 @@
 #include "app/run_program.h"
 
+#include "app/instance_call.h"
 #include "app/main_window.h"
 #include "app/program_directory.h"
 #include "app/program_files.h"
 #include "app/second_start.h"
 #include "app/server_address_file.h"
+#include "browser/browser_profile.h"
+#include "browser/profile_cookie_jar.h"
+#include "browser/qt_window_system.h"
+#include "curl/curl_http_client.h"
 #include "log/log.h"
 #include "page/page_automation.h"
-#include "curl/curl_http_client.h"
 #include "platform/instance_lock.h"
-#include "browser/browser_profile.h"
-#include "app/instance_call.h"
-#include "browser/profile_cookie_jar.h"
 #include "qt/qt_dialogs.h"
-#include "qt/responsive_http_client.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_translation.h"
-#include "browser/qt_window_system.h"
+#include "qt/responsive_http_client.h"
 #include "store/backup_schedule.h"
 #include "store/crash_leftovers.h"
 #include "store/store_paths.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QWebEngineProfile>
-#include <unistd.h>
 
 namespace zenvik {
 
@@ -99,4 +99,4 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
     return exitCode;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

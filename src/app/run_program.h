@@ -25,4 +25,4 @@ struct ProgramStart {
 // code.
 int runProgram(int argc, char** argv, const ProgramStart& start = {});
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -1,7 +1,7 @@
 #include "app/second_start.h"
 
-#include "app/program_directory.h"
 #include "app/instance_call.h"
+#include "app/program_directory.h"
 #include "qt/qt_text.h"
 
 namespace zenvik {
@@ -12,7 +12,7 @@ namespace {
 // listening.
 constexpr int kCallPatienceMs = 3000;
 
-} // namespace
+}  // namespace
 
 std::filesystem::path instanceLockFile(const Text& baseDirectory) {
     return toFileSystemPath(baseDirectory + "zenvik.lock");
@@ -26,4 +26,4 @@ bool handOverToRunningProgram(const Text& baseDirectory, Dialogs& dialogs) {
     return false;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

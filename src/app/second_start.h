@@ -18,4 +18,4 @@ std::filesystem::path instanceLockFile(const Text& baseDirectory);
 // output, for a start from a terminal). False in that case.
 bool handOverToRunningProgram(const Text& baseDirectory, Dialogs& dialogs);
 
-} // namespace zenvik
+}  // namespace zenvik

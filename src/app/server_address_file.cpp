@@ -14,7 +14,7 @@ namespace {
 
 const char* const fileName = "server.ini";
 
-} // namespace
+}  // namespace
 
 Text readServerAddress(const Text& baseDirectory) {
     std::optional<std::filesystem::path> path = fileSystemPath(baseDirectory + fileName);
@@ -34,4 +34,4 @@ Text serverAddressFileName() { return fileName; }
 
 Text serverAddressTemporaryName() { return Text(fileName) + ".tmp"; }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -21,4 +21,4 @@ Text serverAddressFileName();
 // The name of that temporary file in the program's directory.
 Text serverAddressTemporaryName();
 
-} // namespace zenvik
+}  // namespace zenvik

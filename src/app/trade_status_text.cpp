@@ -21,8 +21,7 @@ QString tradeStatusCaption(TradeStatus status, int httpStatus) {
     case TradeStatus::ServerNotReached: return QStringLiteral("发货服务器无法连接，卡密未发出");
     case TradeStatus::ServerMaybeReached: return QStringLiteral("发货服务器无回应，将以同一张卡密重试");
     case TradeStatus::SentButNotRecorded: return QStringLiteral("卡密已发出，但无法记入已售卡密库");
-    case TradeStatus::ServerRefused:
-        return QStringLiteral("服务器拒绝（HTTP %1），请检查地址").arg(httpStatus);
+    case TradeStatus::ServerRefused: return QStringLiteral("服务器拒绝（HTTP %1），请检查地址").arg(httpStatus);
     case TradeStatus::OrderMismatch: return QStringLiteral("订单与发货记录不符，请手动处理该订单");
     case TradeStatus::LedgerTooNew: return QStringLiteral("发货记录来自更新版本，卡密未发出");
     case TradeStatus::Unconfirmed: return QStringLiteral("订单多次发货仍未确认，请到淘宝检查");
@@ -31,8 +30,10 @@ QString tradeStatusCaption(TradeStatus status, int httpStatus) {
 }
 
 QString ledgerTooNewText(const QString& path) {
-    return QStringLiteral("发货记录文件“%1”是更新版本的本程序写入的，这个版本不能使用它，因此不会自动发货。"
-                          "请使用更新的版本，或者退出本程序。").arg(path);
+    return QStringLiteral(
+               "发货记录文件“%1”是更新版本的本程序写入的，这个版本不能使用它，因此不会自动发货。"
+               "请使用更新的版本，或者退出本程序。")
+        .arg(path);
 }
 
 QString deliveryNoticeText(DeliveryNotice notice) {
@@ -47,23 +48,28 @@ TrayNoticeText trayNoticeText(const TrayNotice& notice) {
     const QString product = toQString(notice.product);
     switch (notice.kind) {
     case TrayNotice::Kind::SignedOut:
-        return {QStringLiteral("需要重新登录"), QStringLiteral("淘宝登录已失效，自动发货无法进行，请在首页的浏览器中重新登录。")};
+        return {QStringLiteral("需要重新登录"),
+                QStringLiteral("淘宝登录已失效，自动发货无法进行，请在首页的浏览器中重新登录。")};
     case TrayNotice::Kind::PageChanged:
-        return {QStringLiteral("无法识别订单页面"), QStringLiteral("淘宝订单页面已变化，自动发货无法进行，请更新本程序。")};
+        return {QStringLiteral("无法识别订单页面"),
+                QStringLiteral("淘宝订单页面已变化，自动发货无法进行，请更新本程序。")};
     case TrayNotice::Kind::NetworkDown:
-        return {QStringLiteral("无法连接淘宝"),
-                QStringLiteral("连续%1次无法连接淘宝，请检查网络。").arg(NotificationPolicy::kNetworkPollsBeforeNotice)};
+        return {
+            QStringLiteral("无法连接淘宝"),
+            QStringLiteral("连续%1次无法连接淘宝，请检查网络。").arg(NotificationPolicy::kNetworkPollsBeforeNotice)};
     case TrayNotice::Kind::ServerUnreachable:
         return {QStringLiteral("发货服务器无法连接"),
                 QStringLiteral("卡密未能送达发货服务器，程序会以同一张卡密重试，请检查发货服务器。")};
     case TrayNotice::Kind::ServerRefused:
-        return {QStringLiteral("发货服务器拒绝了请求"),
-                QStringLiteral("发货服务器回答HTTP %1，卡密留给该订单并会重试，请检查服务器地址。").arg(notice.httpStatus)};
+        return {
+            QStringLiteral("发货服务器拒绝了请求"),
+            QStringLiteral("发货服务器回答HTTP %1，卡密留给该订单并会重试，请检查服务器地址。").arg(notice.httpStatus)};
     case TrayNotice::Kind::StockLow:
         return {QStringLiteral("卡密不足"),
                 QStringLiteral("“%1”只剩%2张卡密，请及时加卡。").arg(product).arg(notice.stockLeft)};
     case TrayNotice::Kind::SoldOut:
-        return {QStringLiteral("卡密已卖完"), QStringLiteral("“%1”的卡密已经卖完，有订单在等待发货，请及时加卡。").arg(product)};
+        return {QStringLiteral("卡密已卖完"),
+                QStringLiteral("“%1”的卡密已经卖完，有订单在等待发货，请及时加卡。").arg(product)};
     case TrayNotice::Kind::LeftToSeller: {
         const QString order = toQString(notice.order);
         return {QStringLiteral("订单需要手动处理"),
@@ -77,4 +83,4 @@ TrayNoticeText trayNoticeText(const TrayNotice& notice) {
     return {};
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -21,4 +21,4 @@ struct TrayNoticeText {
 };
 TrayNoticeText trayNoticeText(const TrayNotice& notice);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -9,9 +9,7 @@
 
 // The resources live in this static library; naming their initialiser here
 // keeps the linker from dropping them.
-static void initProgramResources() {
-    Q_INIT_RESOURCE(app_resources);
-}
+static void initProgramResources() { Q_INIT_RESOURCE(app_resources); }
 
 namespace zenvik {
 
@@ -21,17 +19,14 @@ const std::size_t kTipBytes = 62;
 // How long a notice stays, where the desktop lets the program say.
 constexpr int kNoticeMs = 10000;
 
-QString trayTip(const QString& title) {
-    return toQString(text::cutToBytes(toNarrowLossy(title), kTipBytes));
-}
+QString trayTip(const QString& title) { return toQString(text::cutToBytes(toNarrowLossy(title), kTipBytes)); }
 
-} // namespace
+}  // namespace
 
 QIcon programIcon() {
     initProgramResources();
     QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/zenvik/zenvik_%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48}) icon.addFile(QStringLiteral(":/zenvik/zenvik_%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
@@ -39,13 +34,10 @@ TrayIcon::TrayIcon(const QString& title, QWidget& window)
     : QObject(&window), icon_(programIcon(), this), menu_(new QMenu(&window)) {
     icon_.setToolTip(trayTip(title));
     menu_->setObjectName(QStringLiteral("TrayMenu"));
-    connect(menu_->addAction(QStringLiteral("显示主窗口")), &QAction::triggered, this,
-            &TrayIcon::showMainWindowChosen);
-    connect(menu_->addAction(QStringLiteral("访问官网")), &QAction::triggered, this,
-            &TrayIcon::visitHomePageChosen);
+    connect(menu_->addAction(QStringLiteral("显示主窗口")), &QAction::triggered, this, &TrayIcon::showMainWindowChosen);
+    connect(menu_->addAction(QStringLiteral("访问官网")), &QAction::triggered, this, &TrayIcon::visitHomePageChosen);
     connect(menu_->addAction(QStringLiteral("发货记录")), &QAction::triggered, this, &TrayIcon::historyChosen);
-    connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this,
-            &TrayIcon::exitChosen);
+    connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::exitChosen);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
 }
 
@@ -65,4 +57,4 @@ void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Context) popUpAtPointer(*menu_);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -42,4 +42,4 @@ private:
 // The program's own icon, from its resources.
 QIcon programIcon();
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -9,8 +9,7 @@
 namespace zenvik {
 
 QPoint centredPosition(const QRect& screen, const QSize& window) {
-    return {screen.x() + (screen.width() - window.width()) / 2,
-            screen.y() + (screen.height() - window.height()) / 2};
+    return {screen.x() + (screen.width() - window.width()) / 2, screen.y() + (screen.height() - window.height()) / 2};
 }
 
 void moveToScreenCentre(QWidget& window) {
@@ -20,8 +19,6 @@ void moveToScreenCentre(QWidget& window) {
     if (window.pos() != target) window.move(target);
 }
 
-void popUpAtPointer(QMenu& menu) {
-    menu.popup(QCursor::pos() + QPoint(3, 3));
-}
+void popUpAtPointer(QMenu& menu) { menu.popup(QCursor::pos() + QPoint(3, 3)); }
 
-} // namespace zenvik
+}  // namespace zenvik

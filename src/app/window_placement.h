@@ -21,4 +21,4 @@ void moveToScreenCentre(QWidget& window);
 // Pops the menu up 3 pixels to the right of and below the mouse pointer.
 void popUpAtPointer(QMenu& menu);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -26,4 +26,4 @@ std::filesystem::path cookieMirrorFile(const Text& baseDirectory) {
     return toFileSystemPath(baseDirectory + "browser/cookies.txt");
 }
 
-} // namespace zenvik
+}  // namespace zenvik

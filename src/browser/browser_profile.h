@@ -22,4 +22,4 @@ std::unique_ptr<QWebEngineProfile> createBrowserProfile(const Text& baseDirector
 // profile's cookies for its HTTP client ("browser/cookies.txt").
 std::filesystem::path cookieMirrorFile(const Text& baseDirectory);
 
-} // namespace zenvik
+}  // namespace zenvik

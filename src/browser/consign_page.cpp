@@ -1,7 +1,7 @@
 #include "browser/consign_page.h"
 
-#include "qt/qt_text.h"
 #include "browser/qt_window_system.h"
+#include "qt/qt_text.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -47,4 +47,4 @@ bool ConsignPage::press(std::int64_t entryId) {
     return true;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

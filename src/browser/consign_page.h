@@ -48,4 +48,4 @@ private:
     bool pressed_ = false;  // a press reached the loaded page
 };
 
-} // namespace zenvik
+}  // namespace zenvik

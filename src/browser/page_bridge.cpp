@@ -69,7 +69,8 @@ public:
 
     static Value decode(const QPointer<PageBridge>& bridge, const QJsonObject& answer) {
         if (!answer.contains(u"id"_s)) return scalarValue(answer.value(u"v"_s));
-        auto object = std::make_shared<BridgeObject>(bridge, QJsonObject{{u"t"_s, answer.value(u"t"_s)}, {u"id"_s, answer.value(u"id"_s)}});
+        auto object = std::make_shared<BridgeObject>(
+            bridge, QJsonObject{{u"t"_s, answer.value(u"t"_s)}, {u"id"_s, answer.value(u"id"_s)}});
         if (answer.contains(u"length"_s)) object->readAhead(answer);
         return Value(DispatchRef(std::move(object)));
     }
@@ -148,7 +149,7 @@ QString scriptFor(const QJsonObject& request) {
     return QStringLiteral("(%1)().run(%2)").arg(pageBridgeScript(), QString::fromUtf8(json));
 }
 
-} // namespace
+}  // namespace
 
 PageBridge::PageBridge(QWebEnginePage* page) : QObject(page), page_(page) {
     // A load replaces the document: what was read ahead is of no use.
@@ -200,4 +201,4 @@ void PageBridge::post(const QJsonObject& request) {
     if (page_) page_->runJavaScript(scriptFor(request), QWebEngineScript::ApplicationWorld);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -13,9 +13,9 @@
 
 #include "page/dispatch_ref.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QJsonObject>
 
 #include <cstdint>
 
@@ -52,4 +52,4 @@ private:
     std::uint64_t generation_ = 0;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -107,11 +107,11 @@ const char* const script = R"js(
 })
 )js";
 
-} // namespace
+}  // namespace
 
 const QString& pageBridgeScript() {
     static const QString source = QString::fromUtf8(script);
     return source;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -10,4 +10,4 @@ namespace zenvik {
 // first call after each load: bridge.run(request) answers one request.
 const QString& pageBridgeScript();
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -13,7 +13,7 @@ namespace {
 
 long long now() { return QDateTime::currentSecsSinceEpoch(); }
 
-} // namespace
+}  // namespace
 
 std::string cookieLine(const QNetworkCookie& cookie) {
     CookieFields fields;
@@ -120,4 +120,4 @@ void ProfileCookieJar::saveNow() {
     if (!mirror_.save(now())) log::warning("the browser's cookies could not be saved to " + mirror_.file().string());
 }
 
-} // namespace zenvik
+}  // namespace zenvik

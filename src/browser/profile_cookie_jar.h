@@ -5,8 +5,8 @@
 // written back into the profile, so that the browser controls and the HTTP
 // client share one sign-in.
 
-#include "platform/http_client.h"
 #include "platform/cookie_mirror.h"
+#include "platform/http_client.h"
 
 #include <QNetworkCookie>
 #include <QObject>
@@ -62,4 +62,4 @@ struct ProfileCookie {
 };
 ProfileCookie profileCookie(const CookieFields& fields);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -14,7 +14,7 @@ QWebEngineView* viewOfDocumentWindow(QWidget* widget) {
     return view && view->focusProxy() == widget ? view : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 page::WindowHandle QtWindowSystem::handleOf(QWidget* widget) {
     if (!widget) return 0;
@@ -79,4 +79,4 @@ page::DispatchRef QtWindowSystem::documentOf(page::WindowHandle window, int time
     return PageBridge::of(view->page())->document(timeoutMs);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

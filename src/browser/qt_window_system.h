@@ -38,4 +38,4 @@ private:
     page::WindowHandle next_ = 0x10000;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

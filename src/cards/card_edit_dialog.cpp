@@ -31,4 +31,4 @@ std::optional<CardEdit> editCardInDialog(QWidget* parent, const CardEdit& shown)
     return CardEdit{number->text(), password->text()};
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -20,4 +20,4 @@ using CardEditor = std::function<std::optional<CardEdit>(const CardEdit& shown)>
 
 std::optional<CardEdit> editCardInDialog(QWidget* parent, const CardEdit& shown);
 
-} // namespace zenvik
+}  // namespace zenvik

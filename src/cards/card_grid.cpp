@@ -20,14 +20,15 @@ QString rgb(const QColor& colour) {
 // with the grid's line colour between them; below the last card the header
 // column is as blank as the body.
 QString gridStyleSheet(const QColor& headerColour) {
-    return QStringLiteral("QTableView { background-color: white; color: black;"
-                          " gridline-color: rgb(192, 192, 192);"
-                          " selection-background-color: rgb(51, 153, 255);"
-                          " selection-color: white; }"
-                          " QHeaderView { background-color: white; }"
-                          " QHeaderView::section, QLabel#corner { background-color: %1; color: black;"
-                          " border: none; border-right: 1px solid rgb(192, 192, 192);"
-                          " border-bottom: 1px solid rgb(192, 192, 192); padding-left: 3px; }")
+    return QStringLiteral(
+               "QTableView { background-color: white; color: black;"
+               " gridline-color: rgb(192, 192, 192);"
+               " selection-background-color: rgb(51, 153, 255);"
+               " selection-color: white; }"
+               " QHeaderView { background-color: white; }"
+               " QHeaderView::section, QLabel#corner { background-color: %1; color: black;"
+               " border: none; border-right: 1px solid rgb(192, 192, 192);"
+               " border-bottom: 1px solid rgb(192, 192, 192); padding-left: 3px; }")
         .arg(rgb(headerColour));
 }
 
@@ -43,10 +44,12 @@ int rowOf(const CardGridModel& cards, const Card& card) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 CardGrid::CardGrid(const QColor& headerColour, QWidget* parent)
-    : QTableView(parent), model_(headerColour), corner_(new QLabel(this)),
+    : QTableView(parent),
+      model_(headerColour),
+      corner_(new QLabel(this)),
       edges_(this, corner_, [this] { updateGeometries(); }) {
     setModel(&model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,10 +79,8 @@ void CardGrid::setUpHeaders() {
     // them (HeaderEdgeDrag).
     horizontalHeader()->setFixedHeight(kRowHeight);
     verticalHeader()->setFixedWidth(kColumnWidth);
-    connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int column) { pressHeaderCell(0, column); });
-    connect(verticalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int row) { pressHeaderCell(row, 0); });
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int column) { pressHeaderCell(0, column); });
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, [this](int row) { pressHeaderCell(row, 0); });
 
     // Cell (0, 0) belongs to neither header; it covers the corner button.
     setCornerButtonEnabled(false);
@@ -190,16 +191,11 @@ bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         break;
-    case QEvent::MouseMove:
-        mouseMoved(mouse());
-        break;
-    case QEvent::MouseButtonRelease:
-        leftReleased(mouse());
-        return watched == corner_;
-    default:
-        break;
+    case QEvent::MouseMove: mouseMoved(mouse()); break;
+    case QEvent::MouseButtonRelease: leftReleased(mouse()); return watched == corner_;
+    default: break;
     }
     return QTableView::eventFilter(watched, event);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -67,4 +67,4 @@ private:
     std::optional<QPoint> pressedAt_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

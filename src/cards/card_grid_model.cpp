@@ -16,7 +16,7 @@ const Text& field(const Card& card, int column) {
     }
 }
 
-} // namespace
+}  // namespace
 
 CardGridModel::CardGridModel(QColor headerColour, QObject* parent)
     : QAbstractTableModel(parent), headerColour_(headerColour) {}
@@ -31,9 +31,7 @@ int CardGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(cards_.size()) + 1;
 }
 
-int CardGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 3;
-}
+int CardGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant CardGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
@@ -44,8 +42,7 @@ QVariant CardGridModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
         if (isHeader(index)) return headerColour_;
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -62,4 +59,4 @@ Qt::ItemFlags CardGridModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

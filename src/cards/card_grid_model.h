@@ -37,4 +37,4 @@ private:
     std::vector<Card> cards_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -98,7 +98,7 @@ std::vector<std::size_t> repeatedLines(const ParsedCards& parsed, const std::vec
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 ParsedCards parseCardLines(const Text& text) {
     ParsedCards parsed;
@@ -155,7 +155,8 @@ std::vector<Repeat> findRepeats(const std::vector<Card>& cards, const std::vecto
     std::unordered_map<CardKey, std::size_t, CardKeyHash> firstIndex;
     firstIndex.reserve(cards.size());
     std::vector<std::size_t> firstOf(cards.size());
-    for (std::size_t i = 0; i < cards.size(); ++i) firstOf[i] = firstIndex.try_emplace(keyOf(cards[i]), i).first->second;
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        firstOf[i] = firstIndex.try_emplace(keyOf(cards[i]), i).first->second;
 
     std::vector<Repeat> inStore(cards.size(), Repeat::None);
     const auto mark = [&](const std::vector<Card>& store, Repeat which) {
@@ -219,8 +220,7 @@ std::string importReport(std::size_t stored, const ParsedCards& parsed, const st
     const auto leftOut = [&report](std::size_t count, const std::string& lines, const std::string& why) {
         if (count > 0) report += "\n有 " + std::to_string(count) + " 行未入库（" + lines + "）：" + why;
     };
-    leftOut(parsed.notCardLines.size(), lineList(parsed.notCardLines),
-            "每行须为“卡号 密码”，卡号和密码都不能为空");
+    leftOut(parsed.notCardLines.size(), lineList(parsed.notCardLines), "每行须为“卡号 密码”，卡号和密码都不能为空");
     leftOut(parsed.unstorableLines.size(), unstorableList(parsed.unstorableLines), "含有无法保存的字符");
     leftOut(parsed.tooLongLines.size(), lineList(parsed.tooLongLines),
             "卡号或密码超过 " + std::to_string(kCardTextBytes) + " 字节");
@@ -228,4 +228,4 @@ std::string importReport(std::size_t stored, const ParsedCards& parsed, const st
     return report;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

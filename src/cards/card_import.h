@@ -21,15 +21,13 @@ struct UnstorableLine {
 };
 
 struct ParsedCards {
-    std::vector<Card> cards;                   // in line order; time left empty
-    std::vector<std::size_t> cardLines;        // the 1-based line of each card
-    std::vector<std::size_t> notCardLines;     // no "卡号 密码" with both texts filled
-    std::vector<std::size_t> tooLongLines;     // a card number or password over kCardTextBytes
+    std::vector<Card> cards;                // in line order; time left empty
+    std::vector<std::size_t> cardLines;     // the 1-based line of each card
+    std::vector<std::size_t> notCardLines;  // no "卡号 密码" with both texts filled
+    std::vector<std::size_t> tooLongLines;  // a card number or password over kCardTextBytes
     std::vector<UnstorableLine> unstorableLines;
 
-    bool anyLineLeftOut() const {
-        return !notCardLines.empty() || !tooLongLines.empty() || !unstorableLines.empty();
-    }
+    bool anyLineLeftOut() const { return !notCardLines.empty() || !tooLongLines.empty() || !unstorableLines.empty(); }
 };
 
 // Splits the text at "\r\n" and each line at its first ASCII space. A line
@@ -79,4 +77,4 @@ std::string repeatQuestion(const ParsedCards& parsed, const std::vector<Repeat>&
 // repeated ones skipped and the lines left out, each with its line numbers.
 std::string importReport(std::size_t stored, const ParsedCards& parsed, const std::vector<Repeat>& repeats);
 
-} // namespace zenvik
+}  // namespace zenvik

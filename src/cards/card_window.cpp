@@ -4,9 +4,9 @@
 #include "cards/card_import.h"
 #include "cards/import_file.h"
 #include "cards/refresh_period.h"
-#include "qt/integer_edit.h"
 #include "qt/busy_cursor.h"
 #include "qt/fixed_layout.h"
+#include "qt/integer_edit.h"
 #include "qt/layout_font.h"
 #include "qt/qt_text.h"
 #include "store/catalogue.h"
@@ -56,11 +56,14 @@ QScrollBar* cellScrollBar(QWidget& parent, const QString& name, int x, int y) {
     return bar;
 }
 
-} // namespace
+}  // namespace
 
-CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs,
-                       TimerFactory& timers, QWidget* parent)
-    : QDialog(parent), baseDirectory_(settings.baseDirectory), db_(db), dialogs_(dialogs),
+CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs, TimerFactory& timers,
+                       QWidget* parent)
+    : QDialog(parent),
+      baseDirectory_(settings.baseDirectory),
+      db_(db),
+      dialogs_(dialogs),
       refreshTimer_(timers.createTimer()),
       cardEditor_([this](const CardEdit& shown) { return editCardInDialog(this, shown); }),
       chooseImportFile_([this] {
@@ -68,9 +71,8 @@ CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dial
                                               QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
       }) {
     setWindowTitle(QStringLiteral("卡密管理平台"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     useLayoutFont(*this);
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
@@ -82,8 +84,7 @@ CardWindow::CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dial
 
 CardWindow::~CardWindow() = default;
 
-int CardWindow::openModal(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs,
-                          TimerFactory& timers) {
+int CardWindow::openModal(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs, TimerFactory& timers) {
     CardWindow window(settings, db, dialogs, timers);
     return window.exec();
 }
@@ -95,22 +96,26 @@ void CardWindow::buildControls() {
     productCombo_->setEditable(true);
     productCombo_->setInsertPolicy(QComboBox::NoInsert);
     button(QStringLiteral("入库"), QStringLiteral("按钮3"), {297, 27, 56, 32}, *this);
-    label(QStringLiteral("批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个"), QStringLiteral("标签6"),
-          {8, 63, 344, 48}, *this);
+    label(QStringLiteral(
+              "批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个"),
+          QStringLiteral("标签6"), {8, 63, 344, 48}, *this);
     importEdit_ = place(new QPlainTextEdit(this), QStringLiteral("编辑框4"), {6, 113, 344, 329});
     importEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     importEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Below the import box, the only free strip of the window's left half.
     button(QStringLiteral("从文件导入…"), QStringLiteral("从文件导入"), {6, 443, 96, 20}, *this);
     label(QStringLiteral("自动刷新时间（单位：秒）"), QStringLiteral("标签1"), {440, 8, 144, 24}, *this);
-    refreshPeriodEdit_ = place(new IntegerEdit(INT32_MIN, INT32_MAX, this), QStringLiteral("编辑框1"), {600, 9, 48, 20});
-    autoRefreshCheck_ = place(new QCheckBox(QStringLiteral("开启自动刷新"), this), QStringLiteral("选择框1"), {656, 6, 112, 24});
+    refreshPeriodEdit_ =
+        place(new IntegerEdit(INT32_MIN, INT32_MAX, this), QStringLiteral("编辑框1"), {600, 9, 48, 20});
+    autoRefreshCheck_ =
+        place(new QCheckBox(QStringLiteral("开启自动刷新"), this), QStringLiteral("选择框1"), {656, 6, 112, 24});
     button(QStringLiteral("刷新"), QStringLiteral("按钮1"), {792, 8, 80, 32}, *this);
     label(QStringLiteral("卡密库（已出售卡密自动加入废弃卡密库）"), QStringLiteral("标签7"), {376, 41, 312, 16}, *this);
     stockGrid_ = place(new CardGrid(QColor(240, 240, 240), this), QStringLiteral("高级表格1"), {376, 57, 536, 192});
     stockScrollBar_ = cellScrollBar(*this, QStringLiteral("纵向滚动条1"), 866, 59);
     label(QStringLiteral("废弃卡密库"), QStringLiteral("标签8"), {376, 252, 312, 16}, *this);
-    discardGrid_ = place(new CardGrid(palette().color(QPalette::Button), this), QStringLiteral("高级表格2"), {376, 272, 536, 192});
+    discardGrid_ =
+        place(new CardGrid(palette().color(QPalette::Button), this), QStringLiteral("高级表格2"), {376, 272, 536, 192});
     discardScrollBar_ = cellScrollBar(*this, QStringLiteral("纵向滚动条2"), 867, 274);
 
     stockMenu_ = new QMenu(this);
@@ -121,12 +126,10 @@ void CardWindow::buildControls() {
 
 void CardWindow::connectEvents() {
     connect(productCombo_, &QComboBox::activated, this, &CardWindow::selectProduct);
-    connect(findChild<QPushButton*>(QStringLiteral("按钮3")), &QPushButton::clicked, this,
-            &CardWindow::importCards);
+    connect(findChild<QPushButton*>(QStringLiteral("按钮3")), &QPushButton::clicked, this, &CardWindow::importCards);
     connect(findChild<QPushButton*>(QStringLiteral("从文件导入")), &QPushButton::clicked, this,
             &CardWindow::importFromFile);
-    connect(findChild<QPushButton*>(QStringLiteral("按钮1")), &QPushButton::clicked, this,
-            &CardWindow::refresh);
+    connect(findChild<QPushButton*>(QStringLiteral("按钮1")), &QPushButton::clicked, this, &CardWindow::refresh);
     connect(autoRefreshCheck_, &QCheckBox::clicked, this, &CardWindow::setAutoRefresh);
     connect(stockScrollBar_, &QScrollBar::valueChanged, this,
             [this](int position) { followScrollBar(stockGrid_, stockScrollBar_, position); });
@@ -166,9 +169,7 @@ void CardWindow::selectProduct(int index) {
     if (!reached) tell(kStoresUnreachable);
 }
 
-CardStore CardWindow::storesOf(const Text& product) const {
-    return CardStore(db_, baseDirectory_, product);
-}
+CardStore CardWindow::storesOf(const Text& product) const { return CardStore(db_, baseDirectory_, product); }
 
 void CardWindow::reload(bool keepCurrentCards) {
     BusyCursor busy;
@@ -185,22 +186,16 @@ void CardWindow::reload(bool keepCurrentCards) {
     discardGrid_->fillGrid(std::move(sold), keepCurrentCards);
 }
 
-void CardWindow::reloadGrids() {
-    reload(false);
-}
+void CardWindow::reloadGrids() { reload(false); }
 
-void CardWindow::refresh() {
-    reload(true);
-}
+void CardWindow::refresh() { reload(true); }
 
 void CardWindow::followScrollBar(CardGrid* grid, QScrollBar* bar, int position) {
     grid->makeCurrent(position, 2);
     bar->setMaximum(grid->cards().rowCount());
 }
 
-bool CardWindow::stockMenuAllowed() const {
-    return stockGrid_->hasCurrentCell();
-}
+bool CardWindow::stockMenuAllowed() const { return stockGrid_->hasCurrentCell(); }
 
 void CardWindow::setAutoRefresh(bool ticked) {
     const Text period = toNarrowLossy(refreshPeriodEdit_->text());
@@ -287,17 +282,10 @@ void CardWindow::importFromFile() {
         file = readImportFile(path);
     }
     switch (file.outcome) {
-    case ImportFileOutcome::Read:
-        break;
-    case ImportFileOutcome::TooLarge:
-        tell("文件超过 50 MB，没有读入");
-        return;
-    case ImportFileOutcome::Unreadable:
-        tell("文件无法读取");
-        return;
-    case ImportFileOutcome::NotText:
-        tell("文件不是 UTF-8 或 GBK 编码的文本，没有读入");
-        return;
+    case ImportFileOutcome::Read: break;
+    case ImportFileOutcome::TooLarge: tell("文件超过 50 MB，没有读入"); return;
+    case ImportFileOutcome::Unreadable: tell("文件无法读取"); return;
+    case ImportFileOutcome::NotText: tell("文件不是 UTF-8 或 GBK 编码的文本，没有读入"); return;
     }
     // The file's lines go after what the box already holds, which stays.
     BusyCursor busy;
@@ -336,24 +324,15 @@ std::optional<CardWindow::StockCard> CardWindow::currentStockCard() const {
     return StockCard{*product, stockGrid_->cards().card(cell.row())};
 }
 
-void CardWindow::tell(const char* utf8) {
-    dialogs_.inform(text::narrow(utf8));
-}
+void CardWindow::tell(const char* utf8) { dialogs_.inform(text::narrow(utf8)); }
 
 void CardWindow::tellFailure(CardStoreOutcome outcome, const char* writeFailed) {
     switch (outcome) {
-    case CardStoreOutcome::Done:
-        return;
-    case CardStoreOutcome::Unreachable:
-        tell(kStoresUnreachable);
-        return;
+    case CardStoreOutcome::Done: return;
+    case CardStoreOutcome::Unreachable: tell(kStoresUnreachable); return;
     case CardStoreOutcome::NoSuchCard:
-    case CardStoreOutcome::NoCard:
-        tell(kCardGone);
-        return;
-    case CardStoreOutcome::WriteFailed:
-        tell(writeFailed);
-        return;
+    case CardStoreOutcome::NoCard: tell(kCardGone); return;
+    case CardStoreOutcome::WriteFailed: tell(writeFailed); return;
     }
 }
 
@@ -409,4 +388,4 @@ void CardWindow::editStockCard() {
     refresh();
 }
 
-} // namespace zenvik
+}  // namespace zenvik

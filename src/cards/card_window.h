@@ -42,14 +42,13 @@ class CardWindow : public QDialog {
 public:
     // Without a parent the window is a top-level window with a taskbar button
     // of its own, as the main window has none.
-    CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs,
-               TimerFactory& timers, QWidget* parent = nullptr);
+    CardWindow(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs, TimerFactory& timers,
+               QWidget* parent = nullptr);
     ~CardWindow() override;
 
     // Creates the window afresh, shows it application-modal and returns when
     // it is closed. The caller's timers keep ticking meanwhile.
-    static int openModal(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs,
-                         TimerFactory& timers);
+    static int openModal(const ProgramSettings& settings, RecordDatabase& db, Dialogs& dialogs, TimerFactory& timers);
 
     // The product of ProductCombo's selected list item; nothing when no item
     // is selected or the typed text no longer names it.
@@ -123,4 +122,4 @@ private:
     QMenu* discardMenu_ = nullptr;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -20,7 +20,7 @@ int gripMargin(const QWidget* widget) {
     return std::max(2, widget->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, widget));
 }
 
-} // namespace
+}  // namespace
 
 HeaderEdgeDrag::HeaderEdgeDrag(QTableView* view, QWidget* corner, std::function<void()> relayout)
     : view_(view), corner_(corner), relayout_(std::move(relayout)) {}
@@ -85,8 +85,8 @@ bool HeaderEdgeDrag::handle(QObject* watched, QEvent* event) {
         if (edge == Edge::None) return false;
         dragging_ = edge;
         dragStart_ = global;
-        sizeAtStart_ = edge == Edge::ColumnRight ? view_->verticalHeader()->width()
-                                                 : view_->horizontalHeader()->height();
+        sizeAtStart_ =
+            edge == Edge::ColumnRight ? view_->verticalHeader()->width() : view_->horizontalHeader()->height();
         return true;
     }
     case QEvent::MouseMove:
@@ -95,8 +95,7 @@ bool HeaderEdgeDrag::handle(QObject* watched, QEvent* event) {
             resize(sizeAtStart_ + (dragging_ == Edge::ColumnRight ? moved.x() : moved.y()));
             return true;
         }
-        showCursor(static_cast<QWidget*>(watched),
-                   mouse->buttons() == Qt::NoButton ? edgeAt(watched, at) : Edge::None);
+        showCursor(static_cast<QWidget*>(watched), mouse->buttons() == Qt::NoButton ? edgeAt(watched, at) : Edge::None);
         return false;
     default:  // release
         if (dragging_ == Edge::None || mouse->button() != Qt::LeftButton) return dragging_ != Edge::None;
@@ -105,4 +104,4 @@ bool HeaderEdgeDrag::handle(QObject* watched, QEvent* event) {
     }
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -44,4 +44,4 @@ private:
     int sizeAtStart_ = 0;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -16,7 +16,7 @@ std::optional<QString> decodeStrictly(QStringDecoder decoder, const QByteArray& 
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> decodeImportText(const QByteArray& bytes) {
     if (bytes.contains('\0')) return std::nullopt;
@@ -43,4 +43,4 @@ ImportFile readImportFile(const QString& path) {
     return {ImportFileOutcome::Read, std::move(*text)};
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -31,4 +31,4 @@ ImportFile readImportFile(const QString& path);
 // "\r\n" becomes "\n".
 std::optional<QString> decodeImportText(const QByteArray& bytes);
 
-} // namespace zenvik
+}  // namespace zenvik

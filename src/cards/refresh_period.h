@@ -12,4 +12,4 @@ namespace zenvik {
 // clamped into the signed 32-bit range.
 inline std::int32_t refreshPeriod(std::string_view text) { return text::periodFromText(text, 1000.0); }
 
-} // namespace zenvik
+}  // namespace zenvik

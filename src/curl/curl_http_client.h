@@ -32,4 +32,4 @@ private:
     CurlLimits limits_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -41,8 +41,7 @@ TradeStatus statusOf(const OrderListPage& page) {
     case PollOutcome::SignedOut: return TradeStatus::SignedOut;
     case PollOutcome::PageChanged: return TradeStatus::PageChanged;
     case PollOutcome::LeftToSeller:
-        return page.sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems
-                                                               : TradeStatus::NoConsignLink;
+        return page.sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems : TradeStatus::NoConsignLink;
     case PollOutcome::Network: return TradeStatus::NetworkDown;
     }
     return TradeStatus::NoTrade;
@@ -61,19 +60,25 @@ std::string orderText(const LedgerEntry& entry) {
            log::shown(entry.buyer) + ")";
 }
 
-} // namespace
+}  // namespace
 
 Text orderListUrl(const ProgramSettings& settings) {
     return "http://" + settings.shopHost +
-           "/user/order_list_new.htm?spm=z7c6l.5.7.5.lODrrJ&order_status_show=send&mytmenu=fh&utkn=" +
-           settings.utkn + "&scm=1028.1.1.301";
+           "/user/order_list_new.htm?spm=z7c6l.5.7.5.lODrrJ&order_status_show=send&mytmenu=fh&utkn=" + settings.utkn +
+           "&scm=1028.1.1.301";
 }
 
 DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger,
                            HttpClient& http, const SellerSettings& seller, DeliveryView& view,
                            ConsignPages& consignPages, DeliveryTimers timers)
-    : settings_(settings), db_(db), ledger_(ledger), http_(http), seller_(seller), view_(view),
-      consignPages_(consignPages), timers_(timers),
+    : settings_(settings),
+      db_(db),
+      ledger_(ledger),
+      http_(http),
+      seller_(seller),
+      view_(view),
+      consignPages_(consignPages),
+      timers_(timers),
       notifications_([this](const TrayNotice& notice) { view_.notify(notice); }),
       clock_([] { return static_cast<std::int64_t>(std::time(nullptr)); }) {
     timers_.monitor.setHandler([this] { pollOrderList(); });
@@ -102,7 +107,8 @@ void DeliveryLoop::pollOrderList() {
     snapshot_.productTitle = page.first.productTitle;
     snapshot_.buyerNick = page.first.buyerNick;
     snapshot_.consignId = page.first.consignId;
-    if (page.outcome == PollOutcome::LeftToSeller) notifications_.leftToSeller(page.first.orderNumber, page.sellerReason);
+    if (page.outcome == PollOutcome::LeftToSeller)
+        notifications_.leftToSeller(page.first.orderNumber, page.sellerReason);
     if (page.outcome != PollOutcome::OrdersWaiting) {
         showStatus(statusOf(page));
         return;
@@ -200,7 +206,8 @@ TradeStatus DeliveryLoop::serveFirstOrder() {
 // the buyer where the entry knows it, match too: a page may list one order
 // number twice, and the second listing's buyer never got a card.
 bool DeliveryLoop::isHeldEntryOfThisOrder(const LedgerEntry& held) {
-    const bool same = held.consignId == snapshot_.consignId && (held.buyer.empty() || held.buyer == snapshot_.buyerNick);
+    const bool same =
+        held.consignId == snapshot_.consignId && (held.buyer.empty() || held.buyer == snapshot_.buyerNick);
     if (same || lastMismatchOrder_ == held.orderNumber) return same;
     lastMismatchOrder_ = held.orderNumber;
     log::warning("order " + log::shown(held.orderNumber) + " is listed with buyer " + log::shown(snapshot_.buyerNick) +
@@ -269,8 +276,8 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
         }
         refusedWith_ = status;
         notifications_.requestRefused(status);
-        log::warning("delivery request for " + orderText(entry) + " was refused with status " +
-                     std::to_string(status) + "; the card stays reserved for it");
+        log::warning("delivery request for " + orderText(entry) + " was refused with status " + std::to_string(status) +
+                     "; the card stays reserved for it");
         return TradeStatus::ServerRefused;
     }
     log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(status));
@@ -342,4 +349,4 @@ void DeliveryLoop::tell(DeliveryNotice notice) {
     telling_ = false;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -158,4 +158,4 @@ private:
 // The order-list address: host and utkn from the settings, five keys in order.
 Text orderListUrl(const ProgramSettings& settings);
 
-} // namespace zenvik
+}  // namespace zenvik

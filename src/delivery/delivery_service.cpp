@@ -6,7 +6,8 @@ namespace zenvik {
 
 DeliveryService::DeliveryService(const ProgramSettings& settings, RecordDatabase& db, HttpClient& http,
                                  TimerFactory& timers)
-    : monitor_(timers.createTimer()), consign_(timers.createTimer()),
+    : monitor_(timers.createTimer()),
+      consign_(timers.createTimer()),
       buffer_(timers.createTimer()),
       loop_(std::make_unique<DeliveryLoop>(settings, db, ledger_, http, seller_, static_cast<DeliveryView&>(*this),
                                            static_cast<ConsignPages&>(*this),
@@ -45,4 +46,4 @@ void DeliveryService::load(std::int64_t entryId, const Text& url) {
 
 bool DeliveryService::press(std::int64_t entryId) { return consignPages_ && consignPages_->press(entryId); }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -58,4 +58,4 @@ private:
     std::unique_ptr<DeliveryLoop> loop_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

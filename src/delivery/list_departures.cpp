@@ -24,4 +24,4 @@ std::vector<Text> ListDepartures::gone(const std::vector<Text>& listed, const st
     return left;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

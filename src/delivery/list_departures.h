@@ -33,4 +33,4 @@ private:
     std::map<Text, Missing> missing_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

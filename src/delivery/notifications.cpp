@@ -59,4 +59,4 @@ void NotificationPolicy::leftToSeller(const Text& orderNumber, SellerReason reas
     if (show_) show_({.kind = TrayNotice::Kind::LeftToSeller, .order = orderNumber, .reason = reason});
 }
 
-} // namespace zenvik
+}  // namespace zenvik

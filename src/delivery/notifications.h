@@ -28,10 +28,10 @@ struct TrayNotice {
         Delivered,          // a card went to an order
     };
     Kind kind = Kind::Delivered;
-    Text product{};  // StockLow, SoldOut, Delivered
-    Text buyer{};    // Delivered
-    std::size_t stockLeft = 0;  // StockLow
-    Text order{};               // LeftToSeller: the order number
+    Text product{};                            // StockLow, SoldOut, Delivered
+    Text buyer{};                              // Delivered
+    std::size_t stockLeft = 0;                 // StockLow
+    Text order{};                              // LeftToSeller: the order number
     SellerReason reason = SellerReason::None;  // LeftToSeller
     int httpStatus = 0;                        // ServerRefused
 };
@@ -73,4 +73,4 @@ private:
     std::optional<Text> leftToSeller_;  // the order last told of
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -16,8 +16,8 @@ struct Markers {
 // The closing tag of the order number, then the page's indentation before
 // the order date, byte for byte: 60 bytes in all.
 Text orderNumberEnd() {
-    return "</span>\r\n" + std::string(4, ' ') + std::string(6, '\t') + std::string(12, ' ') +
-           std::string(4, '\t') + "<span class=\"order-date\">";
+    return "</span>\r\n" + std::string(4, ' ') + std::string(6, '\t') + std::string(12, ' ') + std::string(4, '\t') +
+           "<span class=\"order-date\">";
 }
 
 const Markers& orderNumberMarkers() {
@@ -55,8 +55,7 @@ bool isSignInPage(std::string_view page) {
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lowered.find("type=\"password\"") != std::string::npos ||
-           lowered.find("type='password'") != std::string::npos ||
-           lowered.find("type=password") != std::string::npos;
+           lowered.find("type='password'") != std::string::npos || lowered.find("type=password") != std::string::npos;
 }
 
 Text extractTrimmed(std::string_view page, const Markers& markers) {
@@ -66,7 +65,8 @@ Text extractTrimmed(std::string_view page, const Markers& markers) {
 // How often the marker occurs in the text, counting whole characters only.
 int occurrences(std::string_view text, std::string_view marker) {
     int count = 0;
-    for (long at = text::find(text, marker); at > 0; at = text::find(text, marker, at + static_cast<long>(marker.size()))) {
+    for (long at = text::find(text, marker); at > 0;
+         at = text::find(text, marker, at + static_cast<long>(marker.size()))) {
         ++count;
     }
     return count;
@@ -180,9 +180,9 @@ std::string hostOf(std::string_view url) {
 }
 
 bool holdsAnyStartMarker(std::string_view page, const Text& shopHost) {
-    for (std::string_view marker : {std::string_view(orderNumberMarkers().start),
-                                    std::string_view(productTitleMarkers().start),
-                                    std::string_view(buyerNickMarkers().start)}) {
+    for (std::string_view marker :
+         {std::string_view(orderNumberMarkers().start), std::string_view(productTitleMarkers().start),
+          std::string_view(buyerNickMarkers().start)}) {
         if (text::find(page, marker) > 0) return true;
     }
     return text::find(page, consignMarkers(shopHost).start) > 0;
@@ -204,7 +204,7 @@ bool listOrders(std::string_view body, const Text& shopHost, std::vector<Text>& 
     return complete && !numbers.empty();
 }
 
-} // namespace
+}  // namespace
 
 Text extractBetween(std::string_view page, std::string_view start, std::string_view end) {
     const long s = text::find(page, start);
@@ -271,4 +271,4 @@ OrderListPage readOrderList(const HttpResult& result, const Text& shopHost) {
 
 Text consignUrl(const Text& shopHost, const Text& consignId) { return consignMarkers(shopHost).start + consignId; }
 
-} // namespace zenvik
+}  // namespace zenvik

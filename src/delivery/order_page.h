@@ -48,8 +48,8 @@ enum class SellerReason {
 struct OrderListPage {
     PollOutcome outcome = PollOutcome::Network;
     SellerReason sellerReason = SellerReason::None;  // with LeftToSeller
-    Text pageText;      // the body up to, not including, its first zero byte
-    OrderFields first;  // with OrdersWaiting and LeftToSeller: the first order
+    Text pageText;                                   // the body up to, not including, its first zero byte
+    OrderFields first;                               // with OrdersWaiting and LeftToSeller: the first order
     // The order number of every order the page lists, read from the whole
     // body. listComplete is true only when the page lists at least one order
     // and every order's number could be read: only then can the page tell
@@ -72,4 +72,4 @@ Text consignUrl(const Text& shopHost, const Text& consignId);
 // no store, ledger or request is meant to carry it.
 constexpr std::size_t kMaxOrderValueBytes = 1024;
 
-} // namespace zenvik
+}  // namespace zenvik

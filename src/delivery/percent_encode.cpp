@@ -9,7 +9,7 @@ bool isUnreserved(unsigned char byte) {
            (byte >= 'a' && byte <= 'z');
 }
 
-} // namespace
+}  // namespace
 
 Text percentEncode(std::string_view text, bool keepUnreserved, bool asUtf8) {
     std::string utf8;
@@ -35,4 +35,4 @@ Text percentEncode(std::string_view text, bool keepUnreserved, bool asUtf8) {
     return encoded;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

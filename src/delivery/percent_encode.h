@@ -13,4 +13,4 @@ namespace zenvik {
 // a text that does not convert gives an empty result.
 Text percentEncode(std::string_view text, bool keepUnreserved = false, bool asUtf8 = false);
 
-} // namespace zenvik
+}  // namespace zenvik

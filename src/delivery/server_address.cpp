@@ -13,4 +13,4 @@ std::optional<AddressFault> serverAddressFault(const Text& address) {
     return std::nullopt;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -22,4 +22,4 @@ struct AddressFault {
 // The first fault of the address; nothing when a request can be built on it.
 std::optional<AddressFault> serverAddressFault(const Text& address);
 
-} // namespace zenvik
+}  // namespace zenvik

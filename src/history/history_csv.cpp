@@ -12,12 +12,11 @@ bool startsLikeAFormula(const QString& value) {
     return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
 }
 
-} // namespace
+}  // namespace
 
 QByteArray csvField(const QString& value) {
     QByteArray field = (startsLikeAFormula(value) ? QStringLiteral("'") + value : value).toUtf8();
-    if (!field.contains(',') && !field.contains('"') && !field.contains('\n') && !field.contains('\r'))
-        return field;
+    if (!field.contains(',') && !field.contains('"') && !field.contains('\n') && !field.contains('\r')) return field;
     field.replace("\"", "\"\"");
     return '"' + field + '"';
 }
@@ -46,4 +45,4 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
     return ok;
 }
 
-} // namespace zenvik::history
+}  // namespace zenvik::history

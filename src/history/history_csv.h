@@ -24,4 +24,4 @@ QByteArray csvDocument(const std::vector<QStringList>& rows);
 // in *error.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
-} // namespace zenvik::history
+}  // namespace zenvik::history

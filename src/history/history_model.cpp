@@ -28,21 +28,11 @@ QString timeText(std::int64_t secondsSinceEpoch) {
 QString stateText(const LedgerEntry& entry) {
     QString shown;
     switch (entry.state) {
-    case LedgerState::Reserved:
-        shown = QStringLiteral("已预留");
-        break;
-    case LedgerState::Reported:
-        shown = QStringLiteral("已发货");
-        break;
-    case LedgerState::Consigned:
-        shown = QStringLiteral("已确认");
-        break;
-    case LedgerState::Returned:
-        shown = QStringLiteral("已退回库存");
-        break;
-    case LedgerState::SoldByHand:
-        shown = QStringLiteral("已手动记为已售");
-        break;
+    case LedgerState::Reserved: shown = QStringLiteral("已预留"); break;
+    case LedgerState::Reported: shown = QStringLiteral("已发货"); break;
+    case LedgerState::Consigned: shown = QStringLiteral("已确认"); break;
+    case LedgerState::Returned: shown = QStringLiteral("已退回库存"); break;
+    case LedgerState::SoldByHand: shown = QStringLiteral("已手动记为已售"); break;
     }
     if (entry.refused()) shown += QStringLiteral("（服务器拒绝：HTTP %1）").arg(entry.lastStatus);
     if (entry.needsDecision()) shown += QStringLiteral("（需要处理）");
@@ -75,7 +65,7 @@ QString cleanTyped(const QString& typed) {
     return clean.trimmed();
 }
 
-} // namespace
+}  // namespace
 
 std::int64_t lastChangeTime(const LedgerEntry& entry) {
     return std::max({entry.reservedAt, entry.reportedAt, entry.consignedAt, entry.settledAt});
@@ -156,44 +146,29 @@ int HistoryModel::revealedRow() const {
 QString HistoryModel::cellText(int row, int column, bool passwordInClear) const {
     const LedgerEntry& entry = entryAt(row);
     switch (column) {
-    case TimeColumn:
-        return timeText(lastChangeTime(entry));
-    case OrderColumn:
-        return toQString(entry.orderNumber);
-    case BuyerColumn:
-        return toQString(entry.buyer);
-    case ProductColumn:
-        return toQString(entry.product);
-    case CardColumn:
-        return toQString(entry.card.number);
+    case TimeColumn: return timeText(lastChangeTime(entry));
+    case OrderColumn: return toQString(entry.orderNumber);
+    case BuyerColumn: return toQString(entry.buyer);
+    case ProductColumn: return toQString(entry.product);
+    case CardColumn: return toQString(entry.card.number);
     case PasswordColumn:
         if (entry.card.password.empty()) return {};
         return passwordInClear || entryIndex(row) == revealed_ ? toQString(entry.card.password) : kPasswordMask;
-    case StateColumn:
-        return stateText(entry);
-    default:
-        return {};
+    case StateColumn: return stateText(entry);
+    default: return {};
     }
 }
 
 QString HistoryModel::columnTitle(int column) {
     switch (column) {
-    case TimeColumn:
-        return QStringLiteral("时间");
-    case OrderColumn:
-        return QStringLiteral("订单号");
-    case BuyerColumn:
-        return QStringLiteral("买家");
-    case ProductColumn:
-        return QStringLiteral("商品");
-    case CardColumn:
-        return QStringLiteral("卡号");
-    case PasswordColumn:
-        return QStringLiteral("密码");
-    case StateColumn:
-        return QStringLiteral("状态");
-    default:
-        return {};
+    case TimeColumn: return QStringLiteral("时间");
+    case OrderColumn: return QStringLiteral("订单号");
+    case BuyerColumn: return QStringLiteral("买家");
+    case ProductColumn: return QStringLiteral("商品");
+    case CardColumn: return QStringLiteral("卡号");
+    case PasswordColumn: return QStringLiteral("密码");
+    case StateColumn: return QStringLiteral("状态");
+    default: return {};
     }
 }
 
@@ -206,16 +181,14 @@ int HistoryModel::columnCount(const QModelIndex& parent) const { return parent.i
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return cellText(index.row(), index.column(), false);
+    case Qt::DisplayRole: return cellText(index.row(), index.column(), false);
     case Qt::BackgroundRole:
         if (entryAt(index.row()).needsDecision()) return QBrush(kDecisionColour);
         return {};
     case Qt::ToolTipRole:
         if (index.column() == StateColumn) return stateDetails(entryAt(index.row()));
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -224,4 +197,4 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-} // namespace zenvik
+}  // namespace zenvik

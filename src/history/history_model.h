@@ -17,8 +17,16 @@ namespace zenvik {
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, OrderColumn, BuyerColumn, ProductColumn, CardColumn, PasswordColumn, StateColumn,
-                  ColumnCount };
+    enum Column {
+        TimeColumn,
+        OrderColumn,
+        BuyerColumn,
+        ProductColumn,
+        CardColumn,
+        PasswordColumn,
+        StateColumn,
+        ColumnCount
+    };
 
     explicit HistoryModel(QObject* parent = nullptr);
 
@@ -66,11 +74,11 @@ private:
     Text typed_;  // folded
     bool typedMatchesNothing_ = false;
     std::optional<Text> product_;
-    std::vector<std::size_t> shown_;  // indices of entries_, in order
+    std::vector<std::size_t> shown_;       // indices of entries_, in order
     std::optional<std::size_t> revealed_;  // index of entries_
 };
 
 // The time of the entry's last state change, in seconds since the epoch.
 std::int64_t lastChangeTime(const LedgerEntry& entry);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -8,7 +8,7 @@ namespace {
 // window removes them), so it never matches across this byte.
 constexpr char kFieldSeparator = '\x1f';
 
-} // namespace
+}  // namespace
 
 Text foldAsciiCase(std::string_view text) {
     Text folded(text);
@@ -26,4 +26,4 @@ bool keyHolds(const Text& key, const Text& foldedTyped) {
     return foldedTyped.empty() || text::find(key, foldedTyped) != -1;
 }
 
-} // namespace zenvik::history
+}  // namespace zenvik::history

@@ -22,4 +22,4 @@ Text searchKey(const LedgerEntry& entry);
 // starts; an empty text matches every key.
 bool keyHolds(const Text& key, const Text& foldedTyped);
 
-} // namespace zenvik::history
+}  // namespace zenvik::history

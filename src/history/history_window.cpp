@@ -45,11 +45,15 @@ std::string logged(const LedgerEntry& entry) {
            log::shown(entry.card.number) + ")";
 }
 
-} // namespace
+}  // namespace
 
-HistoryWindow::HistoryWindow(const Text& baseDirectory, RecordDatabase& db, DeliveryLedger& ledger,
-                             Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), baseDirectory_(baseDirectory), db_(db), ledger_(ledger), dialogs_(dialogs),
+HistoryWindow::HistoryWindow(const Text& baseDirectory, RecordDatabase& db, DeliveryLedger& ledger, Dialogs& dialogs,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      baseDirectory_(baseDirectory),
+      db_(db),
+      ledger_(ledger),
+      dialogs_(dialogs),
       chooseSaveFile_(askSaveFileInDialog) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(QStringLiteral("发货记录"));
@@ -69,10 +73,14 @@ void HistoryWindow::buildControls() {
     place(new QLabel(QStringLiteral("商品"), this), QStringLiteral("商品标签"), {253, 12, 32, 20});
     productFilter_ = place(new QComboBox(this), QStringLiteral("ProductFilter"), {285, 10, 200, 24});
 
-    auto* refreshButton = place(new QPushButton(QStringLiteral("刷新"), this), QStringLiteral("RefreshButton"), {497, 6, 64, 32});
-    returnButton_ = place(new QPushButton(QStringLiteral("退回库存"), this), QStringLiteral("ReturnButton"), {577, 6, 80, 32});
-    soldButton_ = place(new QPushButton(QStringLiteral("记为已售"), this), QStringLiteral("SoldButton"), {665, 6, 80, 32});
-    auto* exportButton = place(new QPushButton(QStringLiteral("导出"), this), QStringLiteral("ExportButton"), {910, 6, 64, 32});
+    auto* refreshButton =
+        place(new QPushButton(QStringLiteral("刷新"), this), QStringLiteral("RefreshButton"), {497, 6, 64, 32});
+    returnButton_ =
+        place(new QPushButton(QStringLiteral("退回库存"), this), QStringLiteral("ReturnButton"), {577, 6, 80, 32});
+    soldButton_ =
+        place(new QPushButton(QStringLiteral("记为已售"), this), QStringLiteral("SoldButton"), {665, 6, 80, 32});
+    auto* exportButton =
+        place(new QPushButton(QStringLiteral("导出"), this), QStringLiteral("ExportButton"), {910, 6, 64, 32});
     returnButton_->setToolTip(QStringLiteral("把选中的预留卡密放回该商品卡密库的最前面"));
     soldButton_->setToolTip(QStringLiteral("把选中的预留卡密记入该商品的废弃卡密库"));
 
@@ -99,8 +107,7 @@ void HistoryWindow::buildControls() {
     connect(returnButton_, &QPushButton::clicked, this, &HistoryWindow::returnToStock);
     connect(soldButton_, &QPushButton::clicked, this, &HistoryWindow::recordAsSold);
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::exportRows);
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &HistoryWindow::selectionChanged);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryWindow::selectionChanged);
     // A reset (a new filter, a reload) drops the selection without a signal.
     connect(&model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::selectionChanged);
 }
@@ -253,4 +260,4 @@ void HistoryWindow::closeEvent(QCloseEvent* event) {
 
 void HistoryWindow::tell(const QString& message) { dialogs_.inform(toNarrowLossy(message)); }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -81,4 +81,4 @@ private:
     QLabel* countLabel_ = nullptr;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

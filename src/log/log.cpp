@@ -3,10 +3,10 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace zenvik::log {
 
@@ -31,7 +31,7 @@ spdlog::level::level_enum levelOf(Level level) {
     return spdlog::level::info;
 }
 
-} // namespace
+}  // namespace
 
 bool open(const std::string& programDirectory) {
     namespace fs = std::filesystem;
@@ -48,8 +48,8 @@ bool open(const std::string& programDirectory) {
     handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { fchmod(fileno(file), 0600); };
     std::shared_ptr<spdlog::logger> made;
     try {
-        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            (directory / kFileName).string(), kMaxFileBytes, kKeptFiles, false, handlers);
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((directory / kFileName).string(),
+                                                                           kMaxFileBytes, kKeptFiles, false, handlers);
         made = std::make_shared<spdlog::logger>("zenvik", std::move(sink));
     } catch (const spdlog::spdlog_ex&) {
         return false;
@@ -87,4 +87,4 @@ std::string shown(std::string_view narrow) {
     return utf8;
 }
 
-} // namespace zenvik::log
+}  // namespace zenvik::log

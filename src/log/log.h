@@ -34,4 +34,4 @@ inline void error(std::string_view utf8) { write(Level::Error, utf8); }
 // cannot decode written as "?".
 std::string shown(std::string_view narrow);
 
-} // namespace zenvik::log
+}  // namespace zenvik::log

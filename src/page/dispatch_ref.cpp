@@ -23,7 +23,7 @@ std::optional<Value> toPage(const Value& value) {
     return Value(std::move(*utf8));
 }
 
-} // namespace
+}  // namespace
 
 Value DispatchRef::get(std::string_view member) const {
     if (!object_) return {};
@@ -57,4 +57,4 @@ DispatchRef Value::object() const {
     return object ? *object : DispatchRef();
 }
 
-} // namespace zenvik::page
+}  // namespace zenvik::page

@@ -69,4 +69,4 @@ public:
     virtual Value callMethod(std::string_view member, const std::vector<Value>& args) = 0;
 };
 
-} // namespace zenvik::page
+}  // namespace zenvik::page

@@ -33,7 +33,7 @@ bool matchesIdentifier(const DispatchRef& element, const Text& identifier) {
            element.get("title").text() == identifier;
 }
 
-} // namespace
+}  // namespace
 
 void PageAutomation::create() {
     document_.clear();
@@ -124,4 +124,4 @@ bool PageAutomation::clickButton(const Text& identifier, std::int32_t skip) {
     return true;
 }
 
-} // namespace zenvik::page
+}  // namespace zenvik::page

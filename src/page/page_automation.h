@@ -57,4 +57,4 @@ private:
     WindowHandle window_ = 0;
 };
 
-} // namespace zenvik::page
+}  // namespace zenvik::page

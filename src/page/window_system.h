@@ -34,4 +34,4 @@ public:
     virtual DispatchRef documentOf(WindowHandle window, int timeoutMs) = 0;
 };
 
-} // namespace zenvik::page
+}  // namespace zenvik::page

@@ -14,7 +14,7 @@ std::string_view withoutDot(std::string_view domain) {
     return domain;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<CookieFields> parseCookieLine(std::string_view line) {
     CookieFields fields;
@@ -46,8 +46,8 @@ std::optional<CookieFields> parseCookieLine(std::string_view line) {
 std::string formatCookieLine(const CookieFields& fields) {
     std::string line = fields.httpOnly ? std::string(kHttpOnlyPrefix) : std::string();
     line += fields.domain + '\t' + (fields.tailMatch ? "TRUE" : "FALSE") + '\t' + fields.path + '\t' +
-            (fields.secure ? "TRUE" : "FALSE") + '\t' + std::to_string(fields.expiry) + '\t' + fields.name +
-            '\t' + fields.value;
+            (fields.secure ? "TRUE" : "FALSE") + '\t' + std::to_string(fields.expiry) + '\t' + fields.name + '\t' +
+            fields.value;
     return line;
 }
 
@@ -59,4 +59,4 @@ CookieKey cookieKey(const CookieFields& fields) {
 
 bool expiredAt(const CookieFields& fields, long long now) { return fields.expiry > 0 && fields.expiry <= now; }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -19,7 +19,7 @@ struct CookieFields {
     bool secure = false;
     long long expiry = 0;  // seconds since the epoch; 0 for a session cookie
     std::string name;
-    std::string value;     // may be empty
+    std::string value;  // may be empty
 };
 
 // Nothing when the line is no cookie (a comment, a wrong field count, an
@@ -37,4 +37,4 @@ CookieKey cookieKey(const CookieFields& fields);
 // session cookie never does.
 bool expiredAt(const CookieFields& fields, long long now);
 
-} // namespace zenvik
+}  // namespace zenvik

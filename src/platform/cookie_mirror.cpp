@@ -14,7 +14,7 @@ namespace {
 // libcurl and other tools read the file as a cookie file by this first line.
 constexpr const char* kHeader = "# Netscape HTTP Cookie File\n# Zenvik: the browser's cookies for its HTTP client.\n";
 
-} // namespace
+}  // namespace
 
 CookieMirror::CookieMirror(std::filesystem::path file) : file_(std::move(file)) {}
 
@@ -76,4 +76,4 @@ bool CookieMirror::save(long long now) {
     return true;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -48,4 +48,4 @@ private:
     std::string written_;  // the file's text as last read or written
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -14,4 +14,4 @@ public:
     virtual bool askYesNo(const Text& message) = 0;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -26,4 +26,4 @@ void MemoryCookieJar::removeCookieLines(const std::vector<std::string>& deleted)
     removed.insert(removed.end(), deleted.begin(), deleted.end());
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -56,9 +56,9 @@ enum class HttpFailure {
 };
 
 struct HttpResult {
-    std::optional<HttpResponse> response;  // nothing when no HTTP response came
+    std::optional<HttpResponse> response;        // nothing when no HTTP response came
     HttpFailure failure = HttpFailure::NotSent;  // meaningful without a response
-    std::string error;  // the client's own words for the failure, for the log
+    std::string error;                           // the client's own words for the failure, for the log
 
     explicit operator bool() const { return response.has_value(); }
     const HttpResponse* operator->() const { return &*response; }
@@ -97,4 +97,4 @@ public:
     std::vector<std::string> removed;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -2,10 +2,10 @@
 
 #include "platform/private_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace zenvik {
 
@@ -28,4 +28,4 @@ InstanceLock::~InstanceLock() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

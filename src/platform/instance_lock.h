@@ -31,4 +31,4 @@ private:
     Outcome outcome_ = Outcome::Unavailable;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -1,9 +1,9 @@
 #include "platform/private_files.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace zenvik::private_files {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kOthersBits = 0077;
 
-} // namespace
+}  // namespace
 
 bool createDirectory(const fs::path& path, std::error_code& error) {
     error.clear();
@@ -62,4 +62,4 @@ Narrowing narrowToOwner(const fs::path& path) {
     return result;
 }
 
-} // namespace zenvik::private_files
+}  // namespace zenvik::private_files

@@ -5,8 +5,8 @@
 // owner alone, whatever the umask, and narrows older ones that others may
 // reach.
 
-#include <filesystem>
 #include <sys/types.h>
+#include <filesystem>
 #include <system_error>
 
 namespace zenvik::private_files {
@@ -42,4 +42,4 @@ struct Narrowing {
 // neither followed nor changed.
 Narrowing narrowToOwner(const std::filesystem::path& path);
 
-} // namespace zenvik::private_files
+}  // namespace zenvik::private_files

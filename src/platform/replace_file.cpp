@@ -1,8 +1,8 @@
 #include "platform/replace_file.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 
 namespace zenvik {
 
@@ -18,8 +18,10 @@ bool writeAllAndSync(const std::filesystem::path& path, std::string_view bytes, 
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n < 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
@@ -34,7 +36,7 @@ void syncDirectory(const std::filesystem::path& directory) {
     ::close(fd);
 }
 
-} // namespace
+}  // namespace
 
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
     std::filesystem::path temporary = path;
@@ -47,4 +49,4 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode
     return true;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -2,9 +2,9 @@
 // Writing a small file whole so that a crash or power cut leaves either the
 // old file or the new one, never a part of either.
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/types.h>
 
 namespace zenvik {
 
@@ -14,4 +14,4 @@ namespace zenvik {
 // `path` is as it was.
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -6,4 +6,4 @@ ProgramSettings defaultSettings(const Text& baseDirectory) {
     return ProgramSettings{baseDirectory, ZENVIK_SHOP_HOST, ZENVIK_SHOP_UTKN, ZENVIK_HOME_URL};
 }
 
-} // namespace zenvik
+}  // namespace zenvik

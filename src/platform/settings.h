@@ -16,4 +16,4 @@ struct ProgramSettings {
 // The settings compiled into the program for a given program directory.
 ProgramSettings defaultSettings(const Text& baseDirectory);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -19,7 +19,7 @@ void dropPendingTick(Timer* timer) {
     pending.erase(std::remove(pending.begin(), pending.end(), timer), pending.end());
 }
 
-} // namespace
+}  // namespace
 
 Timer::~Timer() { dropPendingTick(this); }
 
@@ -43,7 +43,7 @@ void runHandler(const std::function<void()>& handler) {
     --running;
 }
 
-} // namespace
+}  // namespace
 
 // A hold that ends in the middle of a tick (a request or a page that was
 // waited for) leaves the ticks it kept back to run right after that tick,
@@ -81,4 +81,4 @@ TickHold::~TickHold() {
 
 bool TickHold::active() { return holds > 0; }
 
-} // namespace zenvik
+}  // namespace zenvik

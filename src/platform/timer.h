@@ -54,4 +54,4 @@ public:
     static bool active();
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -14,4 +14,4 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -11,4 +11,4 @@ QPushButton* button(const QString& caption, const QString& name, const QRect& ge
     return made;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

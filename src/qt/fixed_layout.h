@@ -24,4 +24,4 @@ Widget* place(Widget* widget, const QString& name, const QRect& geometry) {
 // control must not press a button either.
 QPushButton* button(const QString& caption, const QString& name, const QRect& geometry, QWidget& parent);
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -1,11 +1,11 @@
 #include "qt/input_hold.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QWindow>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <vector>
@@ -27,10 +27,8 @@ bool isInput(const QEvent* event) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-    case QEvent::ShortcutOverride:
-        return true;
-    default:
-        return false;
+    case QEvent::ShortcutOverride: return true;
+    default: return false;
     }
 }
 
@@ -46,8 +44,8 @@ QWidget* widgetOf(const QWindow* window) {
 // window, the history, message boxes). Menus and the tray icon are not held.
 bool isHeldWindow(const QWindow* window) {
     const QWidget* widget = widgetOf(window);
-    return widget != nullptr && (qobject_cast<const QDialog*>(widget) != nullptr ||
-                                 widget->objectName() == QStringLiteral("MainWindow"));
+    return widget != nullptr &&
+           (qobject_cast<const QDialog*>(widget) != nullptr || widget->objectName() == QStringLiteral("MainWindow"));
 }
 
 class Holder : public QObject {
@@ -82,7 +80,7 @@ private:
 int holds = 0;
 Holder* holder = nullptr;
 
-} // namespace
+}  // namespace
 
 InputHold::InputHold() {
     if (holds++ == 0) holder = new Holder;
@@ -94,4 +92,4 @@ InputHold::~InputHold() {
     holder = nullptr;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

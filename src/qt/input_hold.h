@@ -15,4 +15,4 @@ public:
     InputHold& operator=(const InputHold&) = delete;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

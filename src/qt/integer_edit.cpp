@@ -10,15 +10,11 @@ namespace zenvik {
 
 namespace {
 
-bool typedCharacterPasses(QChar c) {
-    return c.unicode() < 32 || c == u'-' || (c >= u'0' && c <= u'9');
-}
+bool typedCharacterPasses(QChar c) { return c.unicode() < 32 || c == u'-' || (c >= u'0' && c <= u'9'); }
 
-bool typedTextPasses(const QString& typed) {
-    return std::all_of(typed.begin(), typed.end(), typedCharacterPasses);
-}
+bool typedTextPasses(const QString& typed) { return std::all_of(typed.begin(), typed.end(), typedCharacterPasses); }
 
-} // namespace
+}  // namespace
 
 IntegerEdit::IntegerEdit(std::int64_t low, std::int64_t high, QWidget* parent)
     : QLineEdit(parent), low_(low), high_(high) {}
@@ -48,4 +44,4 @@ void IntegerEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -24,4 +24,4 @@ private:
     std::int64_t high_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -11,4 +11,4 @@ void useLayoutFont(QWidget& window) {
     window.setFont(font);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

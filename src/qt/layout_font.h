@@ -13,4 +13,4 @@ inline constexpr int kLayoutFontPixelSize = 12;
 // the layout's pixel size.
 void useLayoutFont(QWidget& window);
 
-} // namespace zenvik
+}  // namespace zenvik

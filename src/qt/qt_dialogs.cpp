@@ -23,8 +23,7 @@ void nameButtons(QMessageBox& box) {
 }
 
 QMessageBox::StandardButton show(const Text& message, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), QString(), buttons,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), QString(), buttons, QApplication::activeWindow());
     // Messages quote what the seller typed (a product name, an address):
     // shown as typed, never taken for markup.
     box.setTextFormat(Qt::PlainText);
@@ -34,7 +33,7 @@ QMessageBox::StandardButton show(const Text& message, QMessageBox::StandardButto
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-} // namespace
+}  // namespace
 
 void QtDialogs::inform(const Text& message) { show(message, QMessageBox::Ok); }
 
@@ -42,4 +41,4 @@ bool QtDialogs::askYesNo(const Text& message) {
     return show(message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -12,4 +12,4 @@ public:
     bool askYesNo(const Text& message) override;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -29,4 +29,4 @@ std::filesystem::path toFileSystemPath(const Text& narrow) {
     return QFile::encodeName(toQString(narrow)).toStdString();
 }
 
-} // namespace zenvik
+}  // namespace zenvik

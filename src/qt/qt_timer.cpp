@@ -23,8 +23,8 @@ private:
     QTimer timer_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Timer> QtTimerFactory::createTimer() { return std::make_unique<QtTimer>(); }
 
-} // namespace zenvik
+}  // namespace zenvik

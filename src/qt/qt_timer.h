@@ -10,4 +10,4 @@ public:
     std::unique_ptr<Timer> createTimer() override;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -26,4 +26,4 @@ bool useChineseTexts(const QString& directory) {
     return base;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -17,4 +17,4 @@ QString qtTranslationsDirectory();
 // button texts of their own).
 bool useChineseTexts(const QString& directory = qtTranslationsDirectory());
 
-} // namespace zenvik
+}  // namespace zenvik

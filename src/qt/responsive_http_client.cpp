@@ -12,7 +12,8 @@
 namespace zenvik {
 
 ResponsiveHttpClient::ResponsiveHttpClient(CookieJar* browserCookies, const ClientMaker& makeClient)
-    : browserCookies_(browserCookies), relay_(std::make_unique<MemoryCookieJar>()),
+    : browserCookies_(browserCookies),
+      relay_(std::make_unique<MemoryCookieJar>()),
       worker_(makeClient(browserCookies ? relay_.get() : nullptr)) {}
 
 ResponsiveHttpClient::~ResponsiveHttpClient() = default;
@@ -47,4 +48,4 @@ HttpResult ResponsiveHttpClient::get(const HttpRequest& request) {
     return result;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

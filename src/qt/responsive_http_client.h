@@ -37,4 +37,4 @@ private:
     std::unique_ptr<HttpClient> worker_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -34,4 +34,4 @@ void BackupSchedule::slice() {
     sliceTimer_->setPeriod(0);
 }
 
-} // namespace zenvik::backup
+}  // namespace zenvik::backup

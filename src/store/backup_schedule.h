@@ -41,4 +41,4 @@ private:
     std::unique_ptr<StoreBackup> backup_;
 };
 
-} // namespace zenvik::backup
+}  // namespace zenvik::backup

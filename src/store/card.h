@@ -19,4 +19,4 @@ struct Card {
     bool operator==(const Card&) const = default;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

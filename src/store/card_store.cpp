@@ -18,15 +18,14 @@ CardStoreResult written(bool ok, const RecordDatabase& db, const char* what, con
     return {CardStoreOutcome::WriteFailed, error};
 }
 
-} // namespace
+}  // namespace
 
 CardStore::CardStore(RecordDatabase& db, const Text& baseDirectory, const Text& product)
-    : db_(db), stockPath_(stockStorePath(baseDirectory, product)),
+    : db_(db),
+      stockPath_(stockStorePath(baseDirectory, product)),
       soldPath_(discardStorePath(baseDirectory, product)) {}
 
-bool CardStore::reachable() {
-    return exact_store::open(db_, soldPath_) && exact_store::open(db_, stockPath_);
-}
+bool CardStore::reachable() { return exact_store::open(db_, soldPath_) && exact_store::open(db_, stockPath_); }
 
 std::optional<std::vector<Card>> CardStore::cardsOf(const Text& path) {
     if (!exact_store::open(db_, path)) return std::nullopt;
@@ -92,7 +91,7 @@ CardStoreResult CardStore::replaceStockCard(const Card& card, const Card& replac
 }
 
 CardStoreResult CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
-                                       const RecordDatabase::AttachedWork& work, const std::function<bool()>& write) {
+                                      const RecordDatabase::AttachedWork& work, const std::function<bool()>& write) {
     if (!ledger.isOpen() || !exact_store::open(db_, path)) return {CardStoreOutcome::Unreachable, {}};
     return written(db_.inTransactionWith(ledger.path(), work, write), db_, "a card's step with the ledger", path);
 }
@@ -116,8 +115,8 @@ CardStoreResult CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry&
     return result;
 }
 
-CardStoreResult CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved,
-                                           const Text& soldTime, std::int64_t now) {
+CardStoreResult CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
+                                          std::int64_t now) {
     return withLedger(soldPath_, ledger, ledger.report(reserved.id, reserved.lastStatus, now), [&] {
         return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
     });
@@ -130,10 +129,10 @@ CardStoreResult CardStore::returnReserved(DeliveryLedger& ledger, const LedgerEn
 }
 
 CardStoreResult CardStore::recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved,
-                                                 const Text& soldTime, std::int64_t now) {
+                                                const Text& soldTime, std::int64_t now) {
     return withLedger(soldPath_, ledger, ledger.settle(reserved.id, LedgerState::SoldByHand, now), [&] {
         return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
     });
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -73,13 +73,13 @@ public:
     // the status in reserved.lastStatus: it is appended to the sold cards
     // with soldTime, and its entry becomes reported.
     CardStoreResult recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
-                                    std::int64_t now);
+                                   std::int64_t now);
     // The seller's decision on a reserved card whose order left the list:
     // put it back in front of the stock, keeping its time …
     CardStoreResult returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now);
     // … or record it as sold.
     CardStoreResult recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
-                                          std::int64_t now);
+                                         std::int64_t now);
 
 private:
     std::optional<std::vector<Card>> cardsOf(const Text& path);
@@ -87,11 +87,11 @@ private:
     CardStoreResult findStockCard(const Card& card);
     // Writes to the store at path and the ledger's work in one transaction.
     CardStoreResult withLedger(const Text& path, DeliveryLedger& ledger, const RecordDatabase::AttachedWork& work,
-                                const std::function<bool()>& write);
+                               const std::function<bool()>& write);
 
     RecordDatabase& db_;
     Text stockPath_;
     Text soldPath_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -144,7 +144,7 @@ std::optional<std::vector<Move>> moveToDeleted(const Text& baseDirectory, const 
     return moves;
 }
 
-} // namespace
+}  // namespace
 
 Catalogue::Catalogue(RecordDatabase& db, const Text& baseDirectory)
     : db_(db), baseDirectory_(baseDirectory), path_(cataloguePath(baseDirectory)) {}
@@ -218,4 +218,4 @@ RemoveOutcome Catalogue::remove(const Text& name) {
     return RemoveOutcome::Removed;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

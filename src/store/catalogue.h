@@ -12,18 +12,18 @@
 namespace zenvik {
 
 enum class AddOutcome {
-    Added,                 // the product is listed last and its two empty stores exist
-    NoCatalogue,           // there is no catalogue file yet
-    CatalogueNotOpen,      // the catalogue file is there but was not opened
+    Added,             // the product is listed last and its two empty stores exist
+    NoCatalogue,       // there is no catalogue file yet
+    CatalogueNotOpen,  // the catalogue file is there but was not opened
     EmptyName,
-    UnstorableName,        // holds bytes that are no code page 936 text
-    NotAFileName,          // holds "/" or a zero byte, or is "." or ".."
-    NameTooLong,           // its store files' names would exceed the file system's limit
-    CatalogueName,         // "sp" in any letter case
+    UnstorableName,  // holds bytes that are no code page 936 text
+    NotAFileName,    // holds "/" or a zero byte, or is "." or ".."
+    NameTooLong,     // its store files' names would exceed the file system's limit
+    CatalogueName,   // "sp" in any letter case
     AlreadyListed,
-    SharesStores,          // would share a store file or an alias with a listed product's
-    StoresNotCreated,      // its store files could not be made
-    NotRecorded,           // the catalogue did not take the record
+    SharesStores,      // would share a store file or an alias with a listed product's
+    StoresNotCreated,  // its store files could not be made
+    NotRecorded,       // the catalogue did not take the record
 };
 
 struct AddResult {
@@ -34,10 +34,10 @@ struct AddResult {
 };
 
 enum class RemoveOutcome {
-    Removed,         // its records are gone and its store files lie in "sp/deleted"
+    Removed,  // its records are gone and its store files lie in "sp/deleted"
     NotListed,
-    FilesNotMoved,   // nothing changed
-    NotRecorded,     // the catalogue did not take the change; the files are back
+    FilesNotMoved,  // nothing changed
+    NotRecorded,    // the catalogue did not take the change; the files are back
 };
 
 class Catalogue {
@@ -79,4 +79,4 @@ private:
     Text path_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -69,8 +69,8 @@ std::optional<std::string> superJournalNamedBy(const fs::path& journal) {
     if (!in.read(reinterpret_cast<char*>(tail), sizeof tail)) return std::nullopt;
     const std::uint32_t length = std::uint32_t{tail[0]} << 24 | std::uint32_t{tail[1]} << 16 |
                                  std::uint32_t{tail[2]} << 8 | std::uint32_t{tail[3]};
-    if (!std::equal(std::begin(magic), std::end(magic), tail + 8) || length == 0 ||
-        length > maxNameBytes || length > size - 16) {
+    if (!std::equal(std::begin(magic), std::end(magic), tail + 8) || length == 0 || length > maxNameBytes ||
+        length > size - 16) {
         return std::string();
     }
     std::string name(length, '\0');
@@ -134,7 +134,7 @@ private:
     std::vector<fs::path> removed_;
 };
 
-} // namespace
+}  // namespace
 
 bool isStoreTemporaryName(std::string_view name) {
     if (endsWith(name, "-journal")) name.remove_suffix(8);
@@ -143,20 +143,17 @@ bool isStoreTemporaryName(std::string_view name) {
     if (name.size() <= marker.size() + randomChars) return false;
     const std::string_view random = name.substr(name.size() - randomChars);
     return name.substr(name.size() - randomChars - marker.size(), marker.size()) == marker &&
-           std::all_of(random.begin(), random.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
+           std::all_of(random.begin(), random.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 bool isSuperJournalName(std::string_view name) {
     const std::size_t marker = name.rfind("-mj");
     if (marker == std::string_view::npos || marker == 0 || marker + 3 == name.size()) return false;
     const std::string_view digits = name.substr(marker + 3);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](unsigned char c) { return std::isxdigit(c) != 0; });
+    return std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-std::vector<fs::path> removeCrashLeftovers(const Text& baseDirectory,
-                                           const std::vector<Text>& temporaryFiles) {
+std::vector<fs::path> removeCrashLeftovers(const Text& baseDirectory, const std::vector<Text>& temporaryFiles) {
     std::optional<std::string> utf8 = text::toUtf8(baseDirectory);
     if (!utf8) return {};
     const fs::path base(*utf8);
@@ -191,4 +188,4 @@ std::vector<fs::path> removeCrashLeftovers(const Text& baseDirectory,
     return std::move(remover).removed();
 }
 
-} // namespace zenvik
+}  // namespace zenvik

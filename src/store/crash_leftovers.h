@@ -31,4 +31,4 @@ bool isStoreTemporaryName(std::string_view name);
 // "<name>-mj" and hex digits.
 bool isSuperJournalName(std::string_view name);
 
-} // namespace zenvik
+}  // namespace zenvik

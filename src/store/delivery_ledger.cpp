@@ -6,16 +6,16 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <set>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace zenvik {
 
@@ -51,9 +51,7 @@ const char* const kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == kFormatVersion);
 
-std::string selectSql(const std::string& where) {
-    return std::string("SELECT ") + kColumns + " FROM entries " + where;
-}
+std::string selectSql(const std::string& where) { return std::string("SELECT ") + kColumns + " FROM entries " + where; }
 
 LedgerEntry entryAt(sqlite3_stmt* statement) {
     LedgerEntry entry;
@@ -195,7 +193,7 @@ std::string migrate(sqlite3* db, std::int64_t from) {
     return failure;
 }
 
-} // namespace
+}  // namespace
 
 struct DeliveryLedger::Impl {
     sqlite::Connection db;
@@ -204,7 +202,8 @@ struct DeliveryLedger::Impl {
     sqlite::Statement open;  // reserved and reported entries
 
     bool prepare() {
-        byOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state <> 3 ORDER BY id DESC LIMIT 1"), true);
+        byOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state <> 3 ORDER BY id DESC LIMIT 1"),
+                                  true);
         byId = sqlite::prepare(db.get(), selectSql("WHERE id = ?"), true);
         open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1) ORDER BY id"), true);
         return byOrder && byId && open;
@@ -265,8 +264,8 @@ LedgerOpening DeliveryLedger::open(const Text& path, const Text& formerPath) {
         const bool copied = backUp(db, copy);
         const std::string failure = copied ? migrate(db, *version) : std::string();
         if (!copied || !failure.empty()) {
-            const std::string words =
-                copied ? "bringing it up to date failed: " + failure : "copying it failed: " + std::string(sqlite3_errmsg(db));
+            const std::string words = copied ? "bringing it up to date failed: " + failure
+                                             : "copying it failed: " + std::string(sqlite3_errmsg(db));
             std::error_code ignored;
             std::filesystem::remove(copy, ignored);
             return failed(Outcome::Failed, words);
@@ -308,8 +307,8 @@ RecordDatabase::AttachedWork DeliveryLedger::reserve(const LedgerEntry& entry, s
                     "state, reserved_at) VALUES(?, ?, ?, ?, ?, ?, ?, 0, ?)");
         if (!insert) return false;
         int k = 1;
-        for (const Text* text : {&entry.orderNumber, &entry.consignId, &entry.product, &entry.buyer,
-                                 &entry.card.number, &entry.card.password, &entry.card.time}) {
+        for (const Text* text : {&entry.orderNumber, &entry.consignId, &entry.product, &entry.buyer, &entry.card.number,
+                                 &entry.card.password, &entry.card.time}) {
             if (!sqlite::bindBlob(insert.get(), k++, *text)) return false;
         }
         if (!sqlite::bindInt(insert.get(), k, now) || !sqlite::run(insert.get())) return false;
@@ -414,4 +413,4 @@ LedgerWrite DeliveryLedger::confirm(const std::vector<Text>& listedOrders, const
     return result;
 }
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -138,4 +138,4 @@ private:
     Text path_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -2,9 +2,7 @@
 
 namespace zenvik::exact_store {
 
-bool select(RecordDatabase& db, const Text& path) {
-    return db.selectStore(path) && db.currentPath() == path;
-}
+bool select(RecordDatabase& db, const Text& path) { return db.selectStore(path) && db.currentPath() == path; }
 
 bool open(RecordDatabase& db, const Text& path) {
     // An open store fails a second openStore harmlessly, so its result says
@@ -17,4 +15,4 @@ void close(RecordDatabase& db, const Text& path) {
     if (select(db, path)) db.closeStore(path);
 }
 
-} // namespace zenvik::exact_store
+}  // namespace zenvik::exact_store

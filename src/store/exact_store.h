@@ -21,4 +21,4 @@ bool open(RecordDatabase& db, const Text& path);
 // differs only in letter case stays open.
 void close(RecordDatabase& db, const Text& path);
 
-} // namespace zenvik::exact_store
+}  // namespace zenvik::exact_store

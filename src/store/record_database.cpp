@@ -8,8 +8,8 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 namespace zenvik {
 namespace {
@@ -61,7 +61,7 @@ struct Store {
     bool atEnd() const { return position >= rows.size(); }
 };
 
-} // namespace
+}  // namespace
 
 struct RecordDatabase::Impl {
     std::vector<std::unique_ptr<Store>> stores;  // in the order they were opened
@@ -103,8 +103,7 @@ struct RecordDatabase::Impl {
     // Inside a transaction only its own store may be written, and nothing
     // more once one of its writes has failed.
     bool mayWrite(const Store* store) const {
-        return store != nullptr &&
-               (!transaction || (transaction->store == store && !transaction->failed));
+        return store != nullptr && (!transaction || (transaction->store == store && !transaction->failed));
     }
 
     // Called after a write's SQL: remembers a failure inside a transaction
@@ -158,8 +157,8 @@ struct RecordDatabase::Impl {
         std::vector<Text> fitted = fitTexts(texts, store.fields);
         const int idParameter = static_cast<int>(fitted.size() + 1);
         const bool ok = bindTexts(store.update.get(), fitted) &&
-                        sqlite::bindInt(store.update.get(), idParameter, row.id) &&
-                        sqlite::run(store.update.get()) && sqlite::changes(store.db.get()) == 1;
+                        sqlite::bindInt(store.update.get(), idParameter, row.id) && sqlite::run(store.update.get()) &&
+                        sqlite::changes(store.db.get()) == 1;
         sqlite::reset(store.update.get());
         Store* target = &store;
         const std::size_t index = store.position;
@@ -174,8 +173,7 @@ struct RecordDatabase::Impl {
     bool markCurrent(Store& store) {
         Row& row = store.rows[store.position];
         if (row.deleted) return true;
-        const bool ok = sqlite::bindInt(store.deleteRow.get(), 1, row.id) &&
-                        sqlite::run(store.deleteRow.get());
+        const bool ok = sqlite::bindInt(store.deleteRow.get(), 1, row.id) && sqlite::run(store.deleteRow.get());
         sqlite::reset(store.deleteRow.get());
         const std::size_t index = store.position;
         Store* target = &store;
@@ -321,9 +319,7 @@ void RecordDatabase::goFirst() {
     if (impl_->current != nullptr) impl_->current->position = 0;
 }
 
-std::size_t RecordDatabase::recordCount() const {
-    return impl_->current == nullptr ? 0 : impl_->current->rows.size();
-}
+std::size_t RecordDatabase::recordCount() const { return impl_->current == nullptr ? 0 : impl_->current->rows.size(); }
 
 Text RecordDatabase::readField(std::size_t n) const {
     const Store* store = impl_->current;
@@ -383,9 +379,7 @@ bool RecordDatabase::clearStore() {
     return impl_->mayWrite(store) && impl_->clear(*store);
 }
 
-bool RecordDatabase::inTransaction(const std::function<bool()>& body) {
-    return impl_->runTransaction(body);
-}
+bool RecordDatabase::inTransaction(const std::function<bool()>& body) { return impl_->runTransaction(body); }
 
 bool RecordDatabase::inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
                                        const std::function<bool()>& body) {
@@ -402,21 +396,13 @@ bool RecordDatabase::closeStore(const Text& path) {
 
 std::string RecordDatabase::lastError() const { return impl_->lastError; }
 
-Text RecordDatabase::currentPath() const {
-    return impl_->current == nullptr ? Text{} : impl_->current->path;
-}
+Text RecordDatabase::currentPath() const { return impl_->current == nullptr ? Text{} : impl_->current->path; }
 
-Text RecordDatabase::currentAlias() const {
-    return impl_->current == nullptr ? Text{} : impl_->current->alias;
-}
+Text RecordDatabase::currentAlias() const { return impl_->current == nullptr ? Text{} : impl_->current->alias; }
 
-std::size_t RecordDatabase::position() const {
-    return impl_->current == nullptr ? 0 : impl_->current->position;
-}
+std::size_t RecordDatabase::position() const { return impl_->current == nullptr ? 0 : impl_->current->position; }
 
-std::vector<FieldSpec> catalogueFields() {
-    return {{text::narrow("商品名称"), FieldSpec::Type::Characters, 512}};
-}
+std::vector<FieldSpec> catalogueFields() { return {{text::narrow("商品名称"), FieldSpec::Type::Characters, 512}}; }
 
 std::vector<FieldSpec> cardFields() {
     return {{text::narrow("卡号"), FieldSpec::Type::Characters, kCardTextBytes},
@@ -424,4 +410,4 @@ std::vector<FieldSpec> cardFields() {
             {text::narrow("时间"), FieldSpec::Type::Characters, kCardTextBytes}};
 }
 
-} // namespace zenvik
+}  // namespace zenvik

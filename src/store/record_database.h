@@ -19,9 +19,9 @@ struct sqlite3;
 namespace zenvik {
 
 struct FieldSpec {
-    Text name;                  // 1 to 16 bytes, unique within a store without regard to case
+    Text name;  // 1 to 16 bytes, unique within a store without regard to case
     enum class Type { Characters } type = Type::Characters;  // the only kind of field: text
-    std::size_t maxLength = 512;  // bytes, 1 to 1024
+    std::size_t maxLength = 512;                             // bytes, 1 to 1024
 };
 
 class RecordDatabase {
@@ -65,8 +65,7 @@ public:
     // Like inTransaction, with `alongside` run on the SQLite file at
     // otherPath in the same transaction: after a crash at any moment either
     // the store's writes and the other file's all happened, or none did.
-    bool inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
-                           const std::function<bool()>& body);
+    bool inTransactionWith(const Text& otherPath, const AttachedWork& alongside, const std::function<bool()>& body);
 
     // Closes an open store (a deleted product's); when it was the current
     // store, no store is current afterwards.
@@ -90,4 +89,4 @@ private:
 std::vector<FieldSpec> catalogueFields();  // "商品名称"
 std::vector<FieldSpec> cardFields();       // "卡号", "密码", "时间"
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -19,15 +19,12 @@ Connection openExisting(const std::string& utf8Path) {
     return connection;
 }
 
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 Statement prepare(sqlite3* db, std::string_view sql, bool persistent) {
     sqlite3_stmt* statement = nullptr;
     const unsigned flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
-    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &statement, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return {};
     }
@@ -38,8 +35,7 @@ bool bindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
     // A null pointer would bind NULL; an empty text must stay an empty BLOB.
     static const char empty = 0;
     const char* data = bytes.empty() ? &empty : bytes.data();
-    return sqlite3_bind_blob(statement, index, data, static_cast<int>(bytes.size()), SQLITE_STATIC) ==
-           SQLITE_OK;
+    return sqlite3_bind_blob(statement, index, data, static_cast<int>(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool bindInt(sqlite3_stmt* statement, int index, std::int64_t value) {
@@ -72,9 +68,7 @@ Text columnBlob(sqlite3_stmt* statement, int column) {
     return Text(static_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
-std::int64_t columnInt(sqlite3_stmt* statement, int column) {
-    return sqlite3_column_int64(statement, column);
-}
+std::int64_t columnInt(sqlite3_stmt* statement, int column) { return sqlite3_column_int64(statement, column); }
 
 std::optional<std::int64_t> queryInt(sqlite3* db, const char* sql) {
     Statement statement = prepare(db, sql);
@@ -90,4 +84,4 @@ int changes(sqlite3* db) { return sqlite3_changes(db); }
 
 bool inTransaction(sqlite3* db) { return sqlite3_get_autocommit(db) == 0; }
 
-} // namespace zenvik::sqlite
+}  // namespace zenvik::sqlite

@@ -61,4 +61,4 @@ int changes(sqlite3* db);
 // True while an explicit transaction is open on the connection.
 bool inTransaction(sqlite3* db);
 
-} // namespace zenvik::sqlite
+}  // namespace zenvik::sqlite

@@ -2,17 +2,17 @@
 
 #include "log/log.h"
 #include "platform/private_files.h"
-#include "store/store_paths.h"
 #include "store/sqlite_handle.h"
+#include "store/store_paths.h"
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 #include <system_error>
 #include <tuple>
-#include <unistd.h>
 
 namespace zenvik::backup {
 
@@ -25,12 +25,10 @@ namespace {
 constexpr int kMaxBusySlices = 200;
 // The copy's own page cache is kept small, so that pages reach the file
 // (and the slice's sync) as they are copied rather than all at the end.
-constexpr const char* kCopyPragmas =
-    "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = 32;";
+constexpr const char* kCopyPragmas = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = 32;";
 
 bool allDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 // Forces a file's or a directory's contents (a directory's: its entries) to disk.
@@ -49,7 +47,7 @@ std::tuple<std::string, long> sortKey(const std::string& name) {
     return {stamp, number};
 }
 
-} // namespace
+}  // namespace
 
 std::string nameFor(std::time_t t) {
     std::tm local{};
@@ -60,8 +58,7 @@ std::string nameFor(std::time_t t) {
 }
 
 bool isBackupName(std::string_view name) {
-    if (name.size() < 15 || name[8] != '-' || !allDigits(name.substr(0, 8)) ||
-        !allDigits(name.substr(9, 6))) {
+    if (name.size() < 15 || name[8] != '-' || !allDigits(name.substr(0, 8)) || !allDigits(name.substr(9, 6))) {
         return false;
     }
     if (name.size() == 15) return true;
@@ -98,8 +95,7 @@ struct StoreBackup::FileCopy {
     }
 };
 
-StoreBackup::StoreBackup(const Text& baseDirectory, std::vector<Text> otherFiles, std::time_t now,
-                         int pagesPerSlice)
+StoreBackup::StoreBackup(const Text& baseDirectory, std::vector<Text> otherFiles, std::time_t now, int pagesPerSlice)
     : name_(nameFor(now)), pagesPerSlice_(std::max(1, pagesPerSlice)) {
     std::optional<std::string> base = text::toUtf8(baseDirectory);
     std::optional<std::string> catalogue = text::toUtf8(cataloguePath({}));
@@ -136,8 +132,7 @@ void StoreBackup::prepare() {
     }
     // Two backups in one second get "-2", "-3", … after the time.
     const std::string stamp = name_;
-    for (int number = 2; fs::exists(root_ / name_, error) ||
-                         fs::exists(root_ / (name_ + kPartialSuffix), error);
+    for (int number = 2; fs::exists(root_ / name_, error) || fs::exists(root_ / (name_ + kPartialSuffix), error);
          ++number) {
         name_ = stamp + "-" + std::to_string(number);
     }
@@ -182,8 +177,8 @@ bool StoreBackup::beginCopy(const std::string& relative) {
     if (!fs::exists(source, error)) {
         // The catalogue and the record files may not exist yet; a listed
         // product's stores should.
-        const bool optional = relative == catalogue_ ||
-                              std::find(otherFiles_.begin(), otherFiles_.end(), relative) != otherFiles_.end();
+        const bool optional =
+            relative == catalogue_ || std::find(otherFiles_.begin(), otherFiles_.end(), relative) != otherFiles_.end();
         if (!optional) log::warning("backup: " + relative + " is listed but missing; not copied");
         return false;
     }
@@ -263,8 +258,7 @@ void StoreBackup::finishCopy(bool ok, const std::string& reason) {
 void StoreBackup::queueProductStores() {
     std::vector<std::string> files;
     const bool copied = std::find(copied_.begin(), copied_.end(), catalogue_) != copied_.end();
-    sqlite::Connection db = copied ? sqlite::openExisting((temporary_ / catalogue_).string())
-                                   : sqlite::Connection{};
+    sqlite::Connection db = copied ? sqlite::openExisting((temporary_ / catalogue_).string()) : sqlite::Connection{};
     sqlite::Statement names =
         db ? sqlite::prepare(db.get(), "SELECT f1 FROM records ORDER BY id") : sqlite::Statement{};
     while (names && sqlite::step(names.get()) == sqlite::Step::Row) {
@@ -299,8 +293,7 @@ void StoreBackup::publish() {
         return;
     }
     bool synced = syncPath(temporary_, true);
-    for (fs::recursive_directory_iterator it(temporary_, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::recursive_directory_iterator it(temporary_, error), end; !error && it != end; it.increment(error)) {
         if (it->is_directory(error)) synced = syncPath(it->path(), true) && synced;
     }
     if (error || !synced) return fail("cannot sync " + temporary_.string());
@@ -310,8 +303,8 @@ void StoreBackup::publish() {
     temporary_.clear();
     syncPath(root_, true);
     published_ = destination;
-    std::string summary = "backup: " + std::string(kDirectory) + "/" + name_ + " written, " +
-                          std::to_string(copied_.size()) + " files";
+    std::string summary =
+        "backup: " + std::string(kDirectory) + "/" + name_ + " written, " + std::to_string(copied_.size()) + " files";
     if (!failed_.empty()) summary += ", " + std::to_string(failed_.size()) + " could not be copied";
     log::info(summary);
 
@@ -363,4 +356,4 @@ void StoreBackup::abandon() {
     }
 }
 
-} // namespace zenvik::backup
+}  // namespace zenvik::backup

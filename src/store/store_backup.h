@@ -86,7 +86,7 @@ private:
     std::filesystem::path root_;       // base_/backup
     std::filesystem::path temporary_;  // root_/<name>.partial
     std::string name_;
-    std::string catalogue_;                // relative UTF-8 paths
+    std::string catalogue_;  // relative UTF-8 paths
     std::vector<std::string> otherFiles_;
     int pagesPerSlice_;
     bool baseValid_ = true;
@@ -102,4 +102,4 @@ private:
     std::filesystem::path published_;
 };
 
-} // namespace zenvik::backup
+}  // namespace zenvik::backup

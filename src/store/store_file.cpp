@@ -1,10 +1,10 @@
 #include "store/store_file.h"
 
-#include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace zenvik::store_file {
 namespace {
@@ -38,21 +38,18 @@ std::string createRecordsSql(std::size_t fieldCount) {
 bool writeSchema(sqlite3* db, const std::vector<FieldSpec>& fields) {
     const std::string header = "PRAGMA application_id = " + std::to_string(applicationId) +
                                "; PRAGMA user_version = " + std::to_string(formatVersion) + ";";
-    if (!useRollbackJournal(db, "main") || !sqlite::exec(db, header.c_str()) ||
-        !sqlite::exec(db, "BEGIN")) {
+    if (!useRollbackJournal(db, "main") || !sqlite::exec(db, header.c_str()) || !sqlite::exec(db, "BEGIN")) {
         return false;
     }
     bool ok = sqlite::exec(db,
                            "CREATE TABLE fields(number INTEGER PRIMARY KEY, name BLOB NOT NULL, "
                            "type TEXT NOT NULL, max_length INTEGER NOT NULL)") &&
               sqlite::exec(db, createRecordsSql(fields.size()).c_str());
-    sqlite::Statement insert =
-        ok ? sqlite::prepare(db, "INSERT INTO fields VALUES(?, ?, ?, ?)") : sqlite::Statement{};
+    sqlite::Statement insert = ok ? sqlite::prepare(db, "INSERT INTO fields VALUES(?, ?, ?, ?)") : sqlite::Statement{};
     ok = ok && insert != nullptr;
     for (std::size_t k = 0; ok && k < fields.size(); ++k) {
         ok = sqlite::bindInt(insert.get(), 1, static_cast<std::int64_t>(k + 1)) &&
-             sqlite::bindBlob(insert.get(), 2, fields[k].name) &&
-             sqlite::bindBlob(insert.get(), 3, kTypeText) &&
+             sqlite::bindBlob(insert.get(), 2, fields[k].name) && sqlite::bindBlob(insert.get(), 3, kTypeText) &&
              sqlite::bindInt(insert.get(), 4, static_cast<std::int64_t>(fields[k].maxLength)) &&
              sqlite::run(insert.get());
     }
@@ -79,8 +76,8 @@ void removeFile(const std::string& path) {
 // file lets SQLite finish with it; what still remains is removed.
 bool settleOldFile(const std::string& path) {
     std::error_code error;
-    const bool leftovers = std::filesystem::exists(path + "-journal", error) ||
-                           std::filesystem::exists(path + "-wal", error);
+    const bool leftovers =
+        std::filesystem::exists(path + "-journal", error) || std::filesystem::exists(path + "-wal", error);
     if (!leftovers) return true;
     if (sqlite::Connection old = sqlite::openExisting(path)) {
         sqlite::exec(old.get(), "SELECT count(*) FROM sqlite_master");
@@ -102,8 +99,7 @@ void syncDirectory(const std::string& path) {
 }
 
 std::optional<std::vector<FieldSpec>> readFields(sqlite3* db) {
-    sqlite::Statement select =
-        sqlite::prepare(db, "SELECT number, name, type, max_length FROM fields ORDER BY number");
+    sqlite::Statement select = sqlite::prepare(db, "SELECT number, name, type, max_length FROM fields ORDER BY number");
     if (!select) return std::nullopt;
     std::vector<FieldSpec> fields;
     for (;;) {
@@ -117,16 +113,16 @@ std::optional<std::vector<FieldSpec>> readFields(sqlite3* db) {
             maxLength > static_cast<std::int64_t>(kMaxFieldBytes)) {
             return std::nullopt;
         }
-        fields.push_back({sqlite::columnBlob(select.get(), 1), FieldSpec::Type::Characters,
-                          static_cast<std::size_t>(maxLength)});
+        fields.push_back(
+            {sqlite::columnBlob(select.get(), 1), FieldSpec::Type::Characters, static_cast<std::size_t>(maxLength)});
     }
     if (!validFields(fields)) return std::nullopt;
     return fields;
 }
 
 std::optional<std::deque<Row>> readRows(sqlite3* db, std::size_t fieldCount) {
-    sqlite::Statement select = sqlite::prepare(
-        db, "SELECT id, " + columnList(fieldCount) + " FROM records ORDER BY id");
+    sqlite::Statement select =
+        sqlite::prepare(db, "SELECT id, " + columnList(fieldCount) + " FROM records ORDER BY id");
     if (!select) return std::nullopt;
     std::deque<Row> rows;
     for (;;) {
@@ -149,7 +145,7 @@ bool isStore(sqlite3* db) {
            sqlite::queryInt(db, "PRAGMA user_version") == formatVersion;
 }
 
-} // namespace
+}  // namespace
 
 bool validFields(const std::vector<FieldSpec>& fields) {
     if (fields.empty()) return false;
@@ -227,9 +223,8 @@ std::string updateSql(std::size_t fieldCount) {
 }
 
 bool useRollbackJournal(sqlite3* db, const std::string& schema) {
-    const std::string sql = "PRAGMA " + schema + ".journal_mode = DELETE; PRAGMA " + schema +
-                            ".synchronous = FULL;";
+    const std::string sql = "PRAGMA " + schema + ".journal_mode = DELETE; PRAGMA " + schema + ".synchronous = FULL;";
     return sqlite::exec(db, sql.c_str());
 }
 
-} // namespace zenvik::store_file
+}  // namespace zenvik::store_file

@@ -53,4 +53,4 @@ std::string updateSql(std::size_t fieldCount);
 // Sets the journal mode and sync level of one schema of a connection.
 bool useRollbackJournal(sqlite3* db, const std::string& schema);
 
-} // namespace zenvik::store_file
+}  // namespace zenvik::store_file

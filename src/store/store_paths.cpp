@@ -20,4 +20,4 @@ Text ledgerPath(const Text& baseDirectory) { return baseDirectory + "ledger.db";
 
 Text deliveredStorePath(const Text& baseDirectory) { return baseDirectory + "delivered.edb"; }
 
-} // namespace zenvik
+}  // namespace zenvik

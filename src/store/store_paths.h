@@ -22,6 +22,6 @@ Text discardStorePath(const Text& baseDirectory, const Text& product);  // "sp/"
 Text deletedStoresDirectory(const Text& baseDirectory);                 // "sp/deleted"
 Text ledgerPath(const Text& baseDirectory);                             // "ledger.db"
 // The record of delivered orders that the ledger took over from.
-Text deliveredStorePath(const Text& baseDirectory);                     // "delivered.edb"
+Text deliveredStorePath(const Text& baseDirectory);  // "delivered.edb"
 
-} // namespace zenvik
+}  // namespace zenvik

@@ -1,8 +1,8 @@
 #include "text/narrow_text.h"
 
+#include <iconv.h>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace zenvik::text {
 
@@ -23,7 +23,7 @@ bool startsCharacter(std::string_view text, std::size_t i) {
     return run % 2 == 0;
 }
 
-} // namespace
+}  // namespace
 
 long find(std::string_view text, std::string_view needle, long from) {
     if (from < 1) from = 1;
@@ -73,7 +73,7 @@ Text trimWith(std::string_view text, bool fullWidth) {
     return Text(text.substr(begin, end - begin));
 }
 
-} // namespace
+}  // namespace
 
 Text trimSpaces(std::string_view text) { return trimWith(text, true); }
 
@@ -105,7 +105,8 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
             auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
             if (lower(a[i]) != lower(b[i])) return false;
             // b must not hold a lead byte where a holds a single-byte character
-            if (isLeadByte(static_cast<unsigned char>(b[i])) != isLeadByte(static_cast<unsigned char>(a[i]))) return false;
+            if (isLeadByte(static_cast<unsigned char>(b[i])) != isLeadByte(static_cast<unsigned char>(a[i])))
+                return false;
         }
         i += n;
     }
@@ -151,7 +152,7 @@ std::optional<std::string> convert(std::string_view input, const char* to, const
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> toUtf8(std::string_view narrow) { return convert(narrow, "UTF-8", "CP936"); }
 
@@ -159,4 +160,4 @@ std::optional<Text> fromUtf8(std::string_view utf8) { return convert(utf8, "CP93
 
 Text narrow(std::string_view utf8) { return fromUtf8(utf8).value_or(Text()); }
 
-} // namespace zenvik::text
+}  // namespace zenvik::text

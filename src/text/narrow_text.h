@@ -86,5 +86,5 @@ Text timeStampText(const std::tm& local);
 // The same for the local clock now, in whole seconds.
 Text timeStampNow();
 
-} // namespace text
-} // namespace zenvik
+}  // namespace text
+}  // namespace zenvik

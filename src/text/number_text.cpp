@@ -1,10 +1,10 @@
 // Numbers typed into edit boxes.
 #include "text/narrow_text.h"
 
+#include <locale.h>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace zenvik::text {
 
@@ -78,7 +78,7 @@ double parseDecimal(const std::string& number) {
     return strtod_l(number.c_str(), nullptr, cLocale);
 }
 
-} // namespace
+}  // namespace
 
 double textToNumber(std::string_view text) {
     Text s = halfWidth(text);
@@ -120,4 +120,4 @@ std::int32_t periodFromText(std::string_view text, double unitMs) {
     return static_cast<std::int32_t>(ms);
 }
 
-} // namespace zenvik::text
+}  // namespace zenvik::text

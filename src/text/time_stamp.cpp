@@ -29,4 +29,4 @@ Text timeStampNow() {
     return timeStampText(local);
 }
 
-} // namespace zenvik::text
+}  // namespace zenvik::text

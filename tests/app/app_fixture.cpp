@@ -36,7 +36,7 @@ SharedBrowser& sharedBrowser() {
     return shared;
 }
 
-} // namespace
+}  // namespace
 
 QWebEngineProfile& AppFixture::sharedProfile() { return *sharedBrowser().profile; }
 
@@ -48,9 +48,8 @@ MainWindow& AppFixture::start() {
     stop();
     db = std::make_unique<RecordDatabase>();
     service = std::make_unique<DeliveryService>(settings, *db, *httpClient, *timerFactory);
-    window = std::make_unique<MainWindow>(settings,
-                                          MainWindowServices{*db, dialogs, *timerFactory, *service, profile,
-                                                             windows, pageAutomation});
+    window = std::make_unique<MainWindow>(
+        settings, MainWindowServices{*db, dialogs, *timerFactory, *service, profile, windows, pageAutomation});
     window->showCentred();
     return *window;
 }
@@ -76,4 +75,4 @@ std::string AppFixture::fileBytes(const std::string& relative) const {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

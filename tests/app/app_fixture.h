@@ -6,16 +6,16 @@
 // restart.
 
 #include "app/main_window.h"
-#include "page/page_automation.h"
+#include "browser/profile_cookie_jar.h"
 #include "browser/qt_window_system.h"
 #include "fake_dialogs.h"
 #include "manual_clock.h"
 #include "named_child.h"
-#include "browser/profile_cookie_jar.h"
+#include "page/page_automation.h"
 #include "temp_dir.h"
 
-#include <QString>
 #include <gtest/gtest.h>
+#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,4 +77,4 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

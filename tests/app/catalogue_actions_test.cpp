@@ -152,5 +152,5 @@ TEST_F(DeleteProductTest, StoresOutOfReachAreNotCountedAsEmpty) {
     EXPECT_THAT(dialogs.questions, ElementsAre(N("确定删除商品“B”吗？卡密文件将移到sp/deleted目录。")));
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -2,9 +2,9 @@
 
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -17,9 +17,9 @@ const std::string tooLongName(300, 'x');  // no file system takes a name this lo
 
 struct MakeCase {
     const char* name;
-    std::vector<std::string> dirsBefore;   // below the temporary root, UTF-8
+    std::vector<std::string> dirsBefore;  // below the temporary root, UTF-8
     std::vector<std::string> filesBefore;
-    std::string input;                     // "{R}" stands for the root; UTF-8
+    std::string input;  // "{R}" stands for the root; UTF-8
     int result;
     std::string pathAfter;
     std::vector<std::string> dirsAfter;
@@ -60,16 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
         MakeCase{"adds_the_trailing_slash", {"a"}, {}, "{R}/a/b", 1, "{R}/a/b/", {"a/b"}, {}},
         MakeCase{"existing_directory", {"a"}, {}, "{R}/a", 0, "{R}/a/", {"a"}, {}},
         MakeCase{"existing_directory_with_slash", {"a"}, {}, "{R}/a/", 0, "{R}/a/", {"a"}, {}},
-        MakeCase{"two_byte_names_are_utf8_on_disk", {}, {}, "{R}/测试/子目录/", 1, "{R}/测试/子目录/", {"测试/子目录"}, {}},
-        MakeCase{"empty", {}, {}, "", -1, "", {}, {}},
-        MakeCase{"three_spaces", {}, {}, "   ", -1, "   ", {}, {}},
+        MakeCase{
+            "two_byte_names_are_utf8_on_disk", {}, {}, "{R}/测试/子目录/", 1, "{R}/测试/子目录/", {"测试/子目录"}, {}},
+        MakeCase{"empty", {}, {}, "", -1, "", {}, {}}, MakeCase{"three_spaces", {}, {}, "   ", -1, "   ", {}, {}},
         MakeCase{"single_slash", {}, {}, "/", -1, "", {}, {}},
         MakeCase{"a_file_is_no_directory", {}, {"a"}, "{R}/a", -1, "{R}/a", {}, {}},
         MakeCase{"level_blocked_by_a_file", {"a"}, {"a/b"}, "{R}/a/b/c/", -1, "{R}/a/b/c", {"a"}, {"a/b/c"}},
-        MakeCase{"failure_removes_the_level_it_created", {"a"}, {}, "{R}/a/b/" + tooLongName + "/", -1,
-                 "{R}/a/b/" + tooLongName, {"a"}, {"a/b"}},
-        MakeCase{"failure_removes_every_level_it_created", {}, {}, "{R}/x/y/" + tooLongName, -1,
-                 "{R}/x/y/" + tooLongName, {}, {"x"}}),
+        MakeCase{"failure_removes_the_level_it_created",
+                 {"a"},
+                 {},
+                 "{R}/a/b/" + tooLongName + "/",
+                 -1,
+                 "{R}/a/b/" + tooLongName,
+                 {"a"},
+                 {"a/b"}},
+        MakeCase{"failure_removes_every_level_it_created",
+                 {},
+                 {},
+                 "{R}/x/y/" + tooLongName,
+                 -1,
+                 "{R}/x/y/" + tooLongName,
+                 {},
+                 {"x"}}),
     caseName<MakeCase>);
 
 struct WritableCase {
@@ -94,14 +106,13 @@ TEST_P(IsDirectoryWritableTest, ProbesWithoutLeavingAnything) {
     EXPECT_EQ(left, (std::vector<std::string>{"file", "sp"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IsDirectoryWritableTest,
-    ::testing::Values(WritableCase{"existing_directory", "{R}/sp", true},
-                      WritableCase{"existing_directory_with_slash", "{R}/sp/", true},
-                      WritableCase{"missing_directory", "{R}/missing/", false},
-                      WritableCase{"a_file", "{R}/file", false},
-                      WritableCase{"three_spaces", "   ", false}),
-    caseName<WritableCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, IsDirectoryWritableTest,
+                         ::testing::Values(WritableCase{"existing_directory", "{R}/sp", true},
+                                           WritableCase{"existing_directory_with_slash", "{R}/sp/", true},
+                                           WritableCase{"missing_directory", "{R}/missing/", false},
+                                           WritableCase{"a_file", "{R}/file", false},
+                                           WritableCase{"three_spaces", "   ", false}),
+                         caseName<WritableCase>);
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

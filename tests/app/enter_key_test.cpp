@@ -5,7 +5,6 @@
 // typed server address ("保存"), a ticked switch with a period ("设置").
 #include "app_fixture.h"
 
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -125,5 +124,5 @@ TEST_F(EnterKeyTest, EnterInAnyControlDoesNothing) {
     watcher.stop();
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -92,5 +92,5 @@ TEST_F(HistoryOpeningTest, OpensFromTheButtonAndFromTheTrayMenu) {
     }
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

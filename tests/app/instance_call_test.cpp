@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <chrono>
 #include <future>
 #include <optional>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace zenvik::test {
 namespace {
@@ -84,5 +84,5 @@ TEST(InstanceCall, EachDirectoryHasItsOwnSocket) {
     EXPECT_LT(instanceCallPath(std::string(4000, 'a') + "/").toUtf8().size(), 108);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -36,5 +36,5 @@ TEST_F(LedgerAtStart, ALedgerOfANewerVersionIsNamedAndLeftAsItIs) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -202,8 +202,7 @@ int inkRight(const QLabel& label) {
     const QRgb background = image.pixel(image.width() - 1, 0);
     for (int x = image.width() - 1; x >= 0; --x)
         for (int y = 0; y < image.height(); ++y)
-            if (image.pixel(x, y) != background)
-                return x;
+            if (image.pixel(x, y) != background) return x;
     return -1;
 }
 
@@ -212,8 +211,8 @@ int inkRight(const QLabel& label) {
 TEST_F(MainWindowLayoutTest, CaptionsFitWhateverTheDesktopFont) {
     DesktopFont large(20);
     start();
-    for (const char* name : {"标签5", "按钮3", "分组框1", "标签6", "标签1", "选择框1", "按钮4", "按钮1", "按钮2",
-                             "标签3", "标签4"}) {
+    for (const char* name :
+         {"标签5", "按钮3", "分组框1", "标签6", "标签1", "选择框1", "按钮4", "按钮1", "按钮2", "标签3", "标签4"}) {
         SCOPED_TRACE(name);
         QWidget* w = control(name);
         ASSERT_NE(w, nullptr);
@@ -265,9 +264,8 @@ TEST(CentredPosition, UsesIntegerDivision) {
         {{1920, 0, 1280, 1024}, {693, 503}, {1920 + 293, 260}},
         {{0, 0, 640, 400}, {688, 480}, {-24, -40}},
     };
-    for (const CentreCase& c : cases)
-        EXPECT_EQ(centredPosition(c.screen, c.window), c.expected) << c.screen.width();
+    for (const CentreCase& c : cases) EXPECT_EQ(centredPosition(c.screen, c.window), c.expected) << c.screen.width();
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

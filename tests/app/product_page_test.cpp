@@ -130,8 +130,8 @@ TEST_F(CatalogueTest, EverythingTheSellerMakesOnlyTheSellerReads) {
     dialogs.answers = {true};
     deleteByMenu();  // A's stores go to sp/deleted/
 
-    const std::vector<std::string> made = {"sp", "sp.edb", "ledger.db", "server.ini", "sp/B.edb", "sp/B2.edb",
-                                           "sp/deleted"};
+    const std::vector<std::string> made = {"sp",       "sp.edb",    "ledger.db", "server.ini",
+                                           "sp/B.edb", "sp/B2.edb", "sp/deleted"};
     for (const std::string& name : made) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
@@ -141,5 +141,5 @@ TEST_F(CatalogueTest, EverythingTheSellerMakesOnlyTheSellerReads) {
     EXPECT_EQ(files, 7);  // and A's two stores in sp/deleted/
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -7,9 +7,9 @@
 #include "log/log.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 
 namespace zenvik {
@@ -61,8 +61,10 @@ TEST(ProgramFiles, WhatOthersMayReachIsNarrowedAndLogged) {
     test::TempDir dir;
     for (const Entry& entry : kEntries) {
         const fs::path path = dir.path() / entry.path;
-        if (std::string(entry.path).back() == '/') fs::create_directories(path);
-        else std::ofstream(path) << "x";
+        if (std::string(entry.path).back() == '/')
+            fs::create_directories(path);
+        else
+            std::ofstream(path) << "x";
     }
     // Set after all are made, so that a directory's mode does not stop its
     // own entries from being made.
@@ -85,8 +87,7 @@ TEST(ProgramFiles, WhatOthersMayReachIsNarrowedAndLogged) {
     }
     EXPECT_EQ(modeOf(dir.path() / "notes.txt"), 0644u);
     EXPECT_TRUE(fs::is_symlink(dir.path() / "sp" / "link.edb"));
-    EXPECT_NE(logged.find("others could reach sp/A.edb: its mode is now 0600 (was 0644)"), std::string::npos)
-        << logged;
+    EXPECT_NE(logged.find("others could reach sp/A.edb: its mode is now 0600 (was 0644)"), std::string::npos) << logged;
 }
 
 TEST(ProgramFiles, AnEmptyDirectoryNeedsNothing) {
@@ -95,5 +96,5 @@ TEST(ProgramFiles, AnEmptyDirectoryNeedsNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

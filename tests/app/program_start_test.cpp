@@ -7,18 +7,18 @@
 #include "fake_dialogs.h"
 #include "temp_dir.h"
 
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <set>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -50,16 +50,18 @@ TEST(ProgramDirectory, ANameThatCodePage936CannotHoldStopsTheStart) {
         FakeDialogs dialogs;
         EXPECT_EQ(programBaseDirectory(QString::fromUtf8(c.directory), dialogs), std::nullopt);
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0],
-                  text::narrow(std::string("程序所在目录的名称含有无法使用的字符，程序不能在这里保存数据，已停止启动：\n") +
-                               c.shown +
-                               "\n（方括号中是无法使用的字符的编码）\n请把程序移到名称只含有中文、英文字母和数字的目录后再启动。"));
+        EXPECT_EQ(
+            dialogs.messages[0],
+            text::narrow(
+                std::string("程序所在目录的名称含有无法使用的字符，程序不能在这里保存数据，已停止启动：\n") + c.shown +
+                "\n（方括号中是无法使用的字符的编码）\n请把程序移到名称只含有中文、英文字母和数字的目录后再启动。"));
     }
 }
 
 TEST(ProgramDirectory, ANameThatCodePage936HoldsIsTheBaseDirectory) {
     FakeDialogs dialogs;
-    EXPECT_EQ(programBaseDirectory(QStringLiteral("/home/张三/自动发货"), dialogs), text::narrow("/home/张三/自动发货/"));
+    EXPECT_EQ(programBaseDirectory(QStringLiteral("/home/张三/自动发货"), dialogs),
+              text::narrow("/home/张三/自动发货/"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -145,5 +147,5 @@ TEST_F(ProgramStart, InADirectoryCodePage936CannotHoldCreatesNothing) {
     EXPECT_EQ(entriesBelow(root.path()), before);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -3,8 +3,8 @@
 #include "file_mode.h"
 #include "temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <iterator>
 
 namespace zenvik {
@@ -59,5 +59,5 @@ TEST(ServerAddressFile, WriteIntoMissingDirectoryFailsAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -2,7 +2,6 @@
 // "server.ini", and the monitoring switch with PeriodEdit's rules.
 #include "app_fixture.h"
 
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -22,9 +21,7 @@ class ServerAddressTest : public AppFixture {
 protected:
     QLineEdit* edit() { return control<QLineEdit>("编辑框3"); }
     QPushButton* button() { return control<QPushButton>("按钮4"); }
-    void writeIni(const std::string& bytes) {
-        std::ofstream(dir.path() / "server.ini", std::ios::binary) << bytes;
-    }
+    void writeIni(const std::string& bytes) { std::ofstream(dir.path() / "server.ini", std::ios::binary) << bytes; }
 };
 
 TEST_F(ServerAddressTest, StartShowsTheFileUpToItsFirstZeroByte) {
@@ -111,7 +108,7 @@ TEST_F(ServerAddressTest, TextThatCannotBeSavedStaysUnlocked) {
 TEST_F(ServerAddressTest, AddressThatCannotCarryADeliveryStaysUnlocked) {
     struct Case {
         const char* name;
-        QString typed;  // typed key by key
+        QString typed;   // typed key by key
         QString pasted;  // then pasted at the end
         std::string message;
     };
@@ -246,14 +243,9 @@ TEST_F(PeriodEditTest, TypingKeepsSignAndDigitsAndLeavingNormalises) {
         QString afterLeaving;
     };
     const Case cases[] = {
-        {"12a", "12", "12"},
-        {"99999", "99999", "32767"},
-        {"-99999", "-99999", "-32768"},
-        {"0", "0", ""},
-        {"007", "007", "7"},
-        {"a-b1 2", "-12", "-12"},
-        {"--5", "--5", ""},
-        {"5-", "5-", "5"},
+        {"12a", "12", "12"}, {"99999", "99999", "32767"}, {"-99999", "-99999", "-32768"},
+        {"0", "0", ""},      {"007", "007", "7"},         {"a-b1 2", "-12", "-12"},
+        {"--5", "--5", ""},  {"5-", "5-", "5"},
     };
     start();
     for (const Case& c : cases) {
@@ -279,5 +271,5 @@ TEST_F(PeriodEditTest, PasteAndControlKeysPass) {
     EXPECT_EQ(period()->text(), QStringLiteral("4"));
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -34,8 +34,7 @@ protected:
     QPoint centre() const {
         QRect screen = window->screen()->geometry();
         QSize outer = window->frameGeometry().size();  // the frame counts
-        return {screen.x() + (screen.width() - outer.width()) / 2,
-                screen.y() + (screen.height() - outer.height()) / 2};
+        return {screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2};
     }
 };
 
@@ -135,8 +134,10 @@ TEST_F(TrayTest, ExitAndTheCloseBoxEndTheProgram) {
         SCOPED_TRACE(viaTray ? "退出" : "close box");
         start();
         QTimer::singleShot(0, window.get(), [&] {
-            if (viaTray) item("退出")->trigger();
-            else window->close();
+            if (viaTray)
+                item("退出")->trigger();
+            else
+                window->close();
         });
         QTimer stuck;
         stuck.setSingleShot(true);
@@ -162,7 +163,7 @@ TEST_F(TrayTest, ClosingAnotherWindowKeepsTheProgramRunning) {
     EXPECT_TRUE(window->isVisible());
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test
 
 #include "tray_icon_test.moc"

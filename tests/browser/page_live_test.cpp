@@ -1,9 +1,9 @@
 // Page automation on a live QWebEngineView, reached through the widgets'
 // window handles and the page bridge.
-#include "page/page_automation.h"
 #include "browser/page_bridge.h"
-#include "qt/qt_timer.h"
 #include "browser/qt_window_system.h"
+#include "page/page_automation.h"
+#include "qt/qt_timer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -74,7 +74,10 @@ protected:
         return ok && runInPage(view->page(), QString(logScript) + "true").toBool();
     }
 
-    QString takeLog() { return runInPage(view->page(), "(() => { const l = window.log.join(','); window.log = []; return l; })()").toString(); }
+    QString takeLog() {
+        return runInPage(view->page(), "(() => { const l = window.log.join(','); window.log = []; return l; })()")
+            .toString();
+    }
 
     QWidget top;
     QWebEngineView* view;
@@ -83,23 +86,25 @@ protected:
 };
 
 TEST_F(PageLiveTest, ClicksTheNoLogisticsButton) {
-    ASSERT_TRUE(load("<input type=text id='logis:noLogis' data-label=text>"
-                     "<input type=button id=other data-label=other>"
-                     "<input type=button id='logis:noLogis' data-label=button>"));
+    ASSERT_TRUE(
+        load("<input type=text id='logis:noLogis' data-label=text>"
+             "<input type=button id=other data-label=other>"
+             "<input type=button id='logis:noLogis' data-label=button>"));
     EXPECT_TRUE(page.attach(windows.handleOf(view)));
     EXPECT_TRUE(page.clickButton(text::narrow("logis:noLogis")));
     EXPECT_EQ(takeLog(), "button");
 }
 
 TEST_F(PageLiveTest, SearchRulesOnALivePage) {
-    ASSERT_TRUE(load("<form onsubmit='return false'>"
-                     "<BUTTON id=x data-label=tagButton>b</BUTTON>"
-                     "<input type=text name=x data-label=text>"
-                     "<div><input type=submit name=x data-label=nestedSubmit></div>"
-                     "<input type=image id=img data-label=image>"
-                     "<button type=reset title='确认' data-label=titled>r</button>"
-                     "<input type=reset id=r data-label=reset>"
-                     "<a id=link data-label=link>l</a></form>"));
+    ASSERT_TRUE(
+        load("<form onsubmit='return false'>"
+             "<BUTTON id=x data-label=tagButton>b</BUTTON>"
+             "<input type=text name=x data-label=text>"
+             "<div><input type=submit name=x data-label=nestedSubmit></div>"
+             "<input type=image id=img data-label=image>"
+             "<button type=reset title='确认' data-label=titled>r</button>"
+             "<input type=reset id=r data-label=reset>"
+             "<a id=link data-label=link>l</a></form>"));
     ASSERT_TRUE(page.attach(windows.handleOf(view)));
     struct Case {
         const char* identifier;
@@ -107,13 +112,9 @@ TEST_F(PageLiveTest, SearchRulesOnALivePage) {
         const char* clicked;
     } cases[] = {
         {"x", 0, "nestedSubmit"},  // inputs before buttons, at any depth
-        {"x", 1, "tagButton"},
-        {"x", 2, ""},
-        {"X", 0, ""},
-        {"确认", 0, "titled"},
-        {"2", 0, "reset"},  // nestedSubmit, reset, then the <button>s
-        {"img", 0, ""},
-        {"link", 0, ""},
+        {"x", 1, "tagButton"},    {"x", 2, ""},      {"X", 0, ""},
+        {"确认", 0, "titled"},    {"2", 0, "reset"},  // nestedSubmit, reset, then the <button>s
+        {"img", 0, ""},           {"link", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);
@@ -207,5 +208,5 @@ TEST_F(PageLiveTest, TickDueDuringClickRunsAfterTheClick) {
     EXPECT_EQ(logAtTick, "a");
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

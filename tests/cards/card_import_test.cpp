@@ -30,8 +30,10 @@ TEST(ParseCardLines, SplitsEachLineAtItsFirstAsciiSpace) {
         {"last line without a break", "a b\r\nc d", {{"a", "b"}, {"c", "d"}}, {}},
         {"empty text", "", {}, {}},
         {"a tab is no separator", "a\tb c", {{"a\tb", "c"}}, {}},
-        {"a full-width space is no separator", narrow("甲") + fullWidthSpace + narrow("乙 丙"),
-         {{narrow("甲") + fullWidthSpace + narrow("乙"), narrow("丙")}}, {}},
+        {"a full-width space is no separator",
+         narrow("甲") + fullWidthSpace + narrow("乙 丙"),
+         {{narrow("甲") + fullWidthSpace + narrow("乙"), narrow("丙")}},
+         {}},
         {"double-byte texts", narrow("卡号一 密码一"), {{narrow("卡号一"), narrow("密码一")}}, {}},
         {"a lone CR stays in the text", "a b\rc", {{"a", "b\rc"}}, {}},
     };
@@ -87,15 +89,15 @@ TEST(ParseTypedCards, NamesTheLinesAndCharactersAStoreCannotHold) {
     EXPECT_EQ(parsed.notCardLines, std::vector<std::size_t>{3});
     EXPECT_EQ(parsed.unstorableLines, (std::vector<UnstorableLine>{{2, {0x1F600, 0x200B}}, {4, {0xF6}}}));
     // Only the lines left out, less the blank one, stay for the seller.
-    EXPECT_EQ(linesLeftOut(typed, parsed), emoji + QStringLiteral(" x") + emoji + QChar(0x200B) +
-                                               QStringLiteral("\nc d\u00F6"));
+    EXPECT_EQ(linesLeftOut(typed, parsed),
+              emoji + QStringLiteral(" x") + emoji + QChar(0x200B) + QStringLiteral("\nc d\u00F6"));
 }
 
 TEST(FindRepeats, ACardInAStoreOrOnAnEarlierLineIsARepeat) {
     const std::vector<Card> stock = {{"s", "1", "t"}, {"both", "x", "t"}};
     const std::vector<Card> sold = {{"o", "1", "t"}, {"both", "x", "t"}};
     const std::vector<Card> typed = {
-        {"a", "1", {}}, {"s", "1", {}},    {"a", "1", {}},    {"o", "1", {}},
+        {"a", "1", {}}, {"s", "1", {}},    {"a", "1", {}}, {"o", "1", {}},
         {"s", "1", {}}, {"both", "x", {}}, {"s", "2", {}},  // same number, other password: no repeat
     };
     EXPECT_EQ(findRepeats(typed, stock, sold),
@@ -109,13 +111,14 @@ TEST(ImportReport, NamesAtMostTenLinesOfEachKind) {
     for (std::size_t line = 1; line <= 12; ++line) parsed.notCardLines.push_back(line);
     parsed.unstorableLines = {{13, {0x200B, 0x200C, 0x200D, 0xFEFF}}};
     const std::string report = importReport(0, parsed, {});
-    EXPECT_EQ(report, "已入库 0 张卡密\n"
-                      "有 12 行未入库（第 1、2、3、4、5、6、7、8、9、10 行等）：每行须为“卡号 密码”，卡号和密码都不能为空\n"
-                      "有 1 行未入库（第 13 行 U+200B U+200C U+200D 等）：含有无法保存的字符\n"
-                      "未入库的行留在输入框中");
+    EXPECT_EQ(report,
+              "已入库 0 张卡密\n"
+              "有 12 行未入库（第 1、2、3、4、5、6、7、8、9、10 行等）：每行须为“卡号 密码”，卡号和密码都不能为空\n"
+              "有 1 行未入库（第 13 行 U+200B U+200C U+200D 等）：含有无法保存的字符\n"
+              "未入库的行留在输入框中");
     // Every message must survive the conversion to the message box's text.
     EXPECT_FALSE(text::narrow(report).empty());
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -87,7 +87,8 @@ TEST_F(CardFileTest, FileLinesFollowWhatTheBoxHolds) {
     const struct {
         const char* name;
         QString before;
-    } cases[] = {{"a last line without a break", QStringLiteral("x y")}, {"a last line break", QStringLiteral("x y\n")}};
+    } cases[] = {{"a last line without a break", QStringLiteral("x y")},
+                 {"a last line break", QStringLiteral("x y\n")}};
     for (const auto& c : cases) {
         importBox()->setPlainText(c.before);
         chooseFile("a b\n");
@@ -115,11 +116,19 @@ TEST_F(CardFileTest, RefusesFilesItCannotReadAsText) {
              fs::resize_file(chosen.toStdString(), 50 * 1024 * 1024);
          },
          {narrow("文件不是 UTF-8 或 GBK 编码的文本，没有读入")}},
-        {"UTF-16", [&] { chooseFile(std::string("\xFF\xFE" "a\0 \0b\0", 8)); },
+        {"UTF-16",
+         [&] {
+             chooseFile(
+                 std::string("\xFF\xFE"
+                             "a\0 \0b\0",
+                             8));
+         },
          {narrow("文件不是 UTF-8 或 GBK 编码的文本，没有读入")}},
-        {"bytes neither UTF-8 nor GB18030", [&] { chooseFile("a \xFF\xFF"); },
+        {"bytes neither UTF-8 nor GB18030",
+         [&] { chooseFile("a \xFF\xFF"); },
          {narrow("文件不是 UTF-8 或 GBK 编码的文本，没有读入")}},
-        {"a file that is gone", [&] { chosen = QString::fromStdString((dir.path() / "gone.txt").string()); },
+        {"a file that is gone",
+         [&] { chosen = QString::fromStdString((dir.path() / "gone.txt").string()); },
          {narrow("文件无法读取")}},
         {"the chooser cancelled", [&] { chosen.clear(); }, {}},
     };
@@ -135,5 +144,5 @@ TEST_F(CardFileTest, RefusesFilesItCannotReadAsText) {
     EXPECT_TRUE(records(stockStorePath(base, productA)).empty());
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

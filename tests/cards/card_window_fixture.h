@@ -12,6 +12,7 @@
 #include "store_records.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +22,6 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
@@ -88,9 +88,7 @@ protected:
     QComboBox* combo() { return control<QComboBox>("组合框1"); }
     CardGrid* stockGrid() { return control<CardGrid>("高级表格1"); }
     CardGrid* discardGrid() { return control<CardGrid>("高级表格2"); }
-    QString cell(CardGrid* grid, int row, int column) {
-        return grid->model()->index(row, column).data().toString();
-    }
+    QString cell(CardGrid* grid, int row, int column) { return grid->model()->index(row, column).data().toString(); }
     void expectHeaderOnly(CardGrid* grid) {
         EXPECT_EQ(grid->model()->rowCount(), 1);
         EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("卡号"));
@@ -171,4 +169,4 @@ protected:
     const Text missing = text::narrow("缺");
 };
 
-} // namespace zenvik
+}  // namespace zenvik

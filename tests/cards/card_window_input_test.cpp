@@ -213,8 +213,9 @@ TEST_F(CardWindowInputTest, RepeatedCardsAreNamedAndSkippedOnlyWhenTheSellerSays
     addCards(discardStorePath(base, productA), {{"x1", "y1", "t2"}});
     addCards(stockStorePath(base, productB), {{"c", "d", "t3"}});  // another product's card is no repeat
     const QString typed = QStringLiteral("a b\ns1 p1\nc d\na b\nx1 y1\ns1 p1\n");
-    const Text question = narrow("有 4 张卡密重复：\n第 2、6 行已在卡密库中\n第 5 行已售出\n第 4 行与前面的行重复\n"
-                                 "是否跳过重复的 4 张，入库其余 2 张？选“否”则不入库任何卡密");
+    const Text question = narrow(
+        "有 4 张卡密重复：\n第 2、6 行已在卡密库中\n第 5 行已售出\n第 4 行与前面的行重复\n"
+        "是否跳过重复的 4 张，入库其余 2 张？选“否”则不入库任何卡密");
     const struct {
         const char* name;
         QString typed;
@@ -225,12 +226,20 @@ TEST_F(CardWindowInputTest, RepeatedCardsAreNamedAndSkippedOnlyWhenTheSellerSays
         QString boxAfter;
     } cases[] = {
         {"the seller cancels", typed, {false}, {question}, {{"s1", "p1"}}, {}, typed},
-        {"the seller skips them", typed, {true}, {question},
+        {"the seller skips them",
+         typed,
+         {true},
+         {question},
          {{"s1", "p1"}, {"a", "b"}, {"c", "d"}},
-         {narrow("已入库 2 张卡密\n跳过重复的 4 张（第 2、4、5、6 行）")}, QString()},
-        {"only repeats: nothing to ask", QStringLiteral("x1 y1\ns1 p1"), {}, {},
+         {narrow("已入库 2 张卡密\n跳过重复的 4 张（第 2、4、5、6 行）")},
+         QString()},
+        {"only repeats: nothing to ask",
+         QStringLiteral("x1 y1\ns1 p1"),
+         {},
+         {},
          {{"s1", "p1"}, {"a", "b"}, {"c", "d"}},
-         {narrow("已入库 0 张卡密\n跳过重复的 2 张（第 1、2 行）")}, QStringLiteral("x1 y1\ns1 p1")},
+         {narrow("已入库 0 张卡密\n跳过重复的 2 张（第 1、2 行）")},
+         QStringLiteral("x1 y1\ns1 p1")},
     };
     openWithProductA();
     for (const auto& c : cases) {
@@ -267,8 +276,8 @@ TEST_F(CardWindowInputTest, LinesWithUnstorableCharactersAreNamedAndTheRestStore
     EXPECT_EQ(dialogs.messages,
               std::vector<Text>{narrow("已入库 2 张卡密\n有 3 行未入库（第 2 行 U+1F600，第 3 行 U+200B，第 5 行 "
                                        "U+FFFD）：含有无法保存的字符\n未入库的行留在输入框中")});
-    EXPECT_EQ(importBox()->toPlainText(), QStringLiteral("c d") + emoji + "\n" + zeroWidthSpace + "e f\ni " +
-                                              replacement + replacement + "j");
+    EXPECT_EQ(importBox()->toPlainText(),
+              QStringLiteral("c d") + emoji + "\n" + zeroWidthSpace + "e f\ni " + replacement + replacement + "j");
 }
 
 TEST_F(CardWindowInputTest, OverLongCardNumbersAndPasswordsAreNeverCut) {
@@ -389,8 +398,7 @@ TEST_F(CardWindowInputTest, HeaderRowAndColumnResizeByTheirOuterEdges) {
     QTest::mouseMove(column->viewport(), edge + QPoint(1000, 0));
     QTest::mouseRelease(column->viewport(), Qt::LeftButton, {}, edge + QPoint(1000, 0));
     EXPECT_GT(column->width(), 300);
-    EXPECT_LT(column->mapTo(window.get(), QPoint(column->width(), 0)).x(),
-              control<QScrollBar>("纵向滚动条1")->x());
+    EXPECT_LT(column->mapTo(window.get(), QPoint(column->width(), 0)).x(), control<QScrollBar>("纵向滚动条1")->x());
     // ... and the long card number now shows whole.
     EXPECT_LE(column->fontMetrics().horizontalAdvance(QStringLiteral("WZ2014031500001234567890-ABCDEFG")) + 8,
               column->width());
@@ -404,11 +412,14 @@ TEST_F(CardWindowInputTest, ChangingACardRefusesWhatTheStoreCannotHoldWhole) {
         CardEdit edit;
         const char* message;
     } cases[] = {
-        {"zero-width space", {QStringLiteral("n1") + QChar(0x200B), QStringLiteral("p")},
+        {"zero-width space",
+         {QStringLiteral("n1") + QChar(0x200B), QStringLiteral("p")},
          "卡号或密码中有无法保存的字符（U+200B），没有修改"},
-        {"password over 512 bytes", {QStringLiteral("n1"), QString(257, QChar(u'卡'))},
+        {"password over 512 bytes",
+         {QStringLiteral("n1"), QString(257, QChar(u'卡'))},
          "卡号或密码超过 512 字节，没有修改"},
-        {"card number over 512 bytes", {QString(513, QChar(u'n')), QStringLiteral("p")},
+        {"card number over 512 bytes",
+         {QString(513, QChar(u'n')), QStringLiteral("p")},
          "卡号或密码超过 512 字节，没有修改"},
     };
     for (const auto& c : cases) {
@@ -421,5 +432,5 @@ TEST_F(CardWindowInputTest, ChangingACardRefusesWhatTheStoreCannotHoldWhole) {
     }
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -16,6 +16,7 @@
 #include "store_records.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 
@@ -126,7 +126,8 @@ protected:
     // The seller opens ProductCombo's list and clicks the product.
     void pick(const Product& product) {
         QComboBox* combo = control<QComboBox>("组合框1");
-        const int index = combo->findText(QString::fromUtf8(product.name.c_str()), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        const int index =
+            combo->findText(QString::fromUtf8(product.name.c_str()), Qt::MatchFixedString | Qt::MatchCaseSensitive);
         ASSERT_GE(index, 0);
         combo->showPopup();
         QAbstractItemView* list = combo->view();
@@ -296,5 +297,5 @@ INSTANTIATE_TEST_SUITE_P(CardWindow, LetterCaseTest,
                          ::testing::Values(Order{"LowerCaseFirst", true}, Order{"UpperCaseFirst", false}),
                          [](const auto& row) { return std::string(row.param.label); });
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

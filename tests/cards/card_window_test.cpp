@@ -27,7 +27,8 @@ TEST_F(CardWindowTest, OpensWithItsControlsInPlace) {
         {"标签2", {9, 8, 352, 24}, "为了减少对资源的占用，可以关闭本窗口。"},
         {"组合框1", {65, 35, 224, 20}, nullptr},
         {"按钮3", {297, 27, 56, 32}, "入库"},
-        {"标签6", {8, 63, 344, 48},
+        {"标签6",
+         {8, 63, 344, 48},
          "批量添加卡密，添加完成点入库按钮入库\n\n注：卡号和密码用一个空格隔开(如：卡号 密码），一行一个"},
         {"编辑框4", {6, 113, 344, 329}, nullptr},
         {"标签1", {440, 8, 144, 24}, "自动刷新时间（单位：秒）"},
@@ -308,7 +309,7 @@ TEST_F(CardWindowTest, HeaderClickMakesTheFirstCellCurrent) {
     window->show();
     choose(0);
     struct Case {
-        int row, column;      // the header cell clicked
+        int row, column;  // the header cell clicked
         int wantRow, wantColumn;
     } const cases[] = {{0, 2, 1, 2}, {2, 0, 2, 1}, {0, 0, 1, 1}};
     for (const Case& c : cases) {
@@ -329,8 +330,11 @@ TEST_F(CardWindowTest, KeyboardStopsAtTheHeaderCells) {
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-    } const cases[] = {{Qt::Key_Up, {}}, {Qt::Key_Left, {}}, {Qt::Key_Home, {}},
-                       {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_PageUp, {}}};
+    } const cases[] = {{Qt::Key_Up, {}},
+                       {Qt::Key_Left, {}},
+                       {Qt::Key_Home, {}},
+                       {Qt::Key_Home, Qt::ControlModifier},
+                       {Qt::Key_PageUp, {}}};
     for (const Case& c : cases) {
         ASSERT_TRUE(stockGrid()->makeCurrent(1, 1));
         QTest::keyClick(stockGrid(), c.key, c.modifiers);
@@ -448,10 +452,18 @@ TEST_F(CardWindowTest, ImportStoresNothingItCannotStoreWhole) {
         const char* message;
     } const cases[] = {
         {"no product selected", [] {}, QStringLiteral("a b"), "请先在商品列表中选择商品"},
-        {"typed text names no product", [&] { choose(0); combo()->setEditText(QStringLiteral("卡")); },
+        {"typed text names no product",
+         [&] {
+             choose(0);
+             combo()->setEditText(QStringLiteral("卡"));
+         },
          QStringLiteral("a b"), "请先在商品列表中选择商品"},
-        {"product without store files", [&] { choose(0); choose(2); }, QStringLiteral("a b"),
-         "入库失败，没有入库任何卡密"},
+        {"product without store files",
+         [&] {
+             choose(0);
+             choose(2);
+         },
+         QStringLiteral("a b"), "入库失败，没有入库任何卡密"},
     };
     for (const Case& c : cases) {
         c.arrange();
@@ -460,8 +472,8 @@ TEST_F(CardWindowTest, ImportStoresNothingItCannotStoreWhole) {
         EXPECT_EQ(dialogs.messages, std::vector<Text>{narrow(c.message)}) << c.name;
         EXPECT_EQ(importBox()->toPlainText(), c.typed) << c.name;
         EXPECT_EQ(records(stockStorePath(base, productA)).size(), 1u) << c.name;
-        for (const Text& path : {stockStorePath(base, productB), discardStorePath(base, productA),
-                                 discardStorePath(base, productB)}) {
+        for (const Text& path :
+             {stockStorePath(base, productB), discardStorePath(base, productA), discardStorePath(base, productB)}) {
             EXPECT_TRUE(records(path).empty()) << c.name;
         }
     }
@@ -593,8 +605,8 @@ TEST_F(CardWindowTest, OpenModalBlocksOtherWindowsWhileTheirTimersTick) {
     bool sawModal = false;
     QTimer::singleShot(100, [&] {
         auto* shown = qobject_cast<CardWindow*>(QApplication::activeModalWidget());
-        sawModal = shown != nullptr && shown->windowModality() == Qt::ApplicationModal &&
-                   shown->parentWidget() == nullptr;
+        sawModal =
+            shown != nullptr && shown->windowModality() == Qt::ApplicationModal && shown->parentWidget() == nullptr;
         if (shown != nullptr) shown->reject();
     });
     CardWindow::openModal(settings, db, dialogs, clock);
@@ -602,5 +614,5 @@ TEST_F(CardWindowTest, OpenModalBlocksOtherWindowsWhileTheirTimersTick) {
     EXPECT_GT(ticks, 0);
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

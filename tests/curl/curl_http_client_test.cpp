@@ -145,14 +145,12 @@ TEST(CurlHttpClient, NoResponseSaysWhetherTheRequestWentOut) {
         std::string url;
         HttpFailure failure;
     };
-    for (const Case& c : {Case{"http://?name=%61", HttpFailure::NotSent},
-                          Case{"http://" + closed + "/", HttpFailure::NotSent},
-                          Case{"http://name.invalid/", HttpFailure::NotSent},
-                          Case{"ftp://127.0.0.1/", HttpFailure::NotSent},
-                          Case{"http://" + reset.address(), HttpFailure::NoAnswer},
-                          Case{"http://" + hang.address(), HttpFailure::NoAnswer},
-                          Case{server.url("/huge"), HttpFailure::NoAnswer},
-                          Case{server.url("/elsewhere?to=http://" + closed + "/"), HttpFailure::NoAnswer}}) {
+    for (const Case& c :
+         {Case{"http://?name=%61", HttpFailure::NotSent}, Case{"http://" + closed + "/", HttpFailure::NotSent},
+          Case{"http://name.invalid/", HttpFailure::NotSent}, Case{"ftp://127.0.0.1/", HttpFailure::NotSent},
+          Case{"http://" + reset.address(), HttpFailure::NoAnswer},
+          Case{"http://" + hang.address(), HttpFailure::NoAnswer}, Case{server.url("/huge"), HttpFailure::NoAnswer},
+          Case{server.url("/elsewhere?to=http://" + closed + "/"), HttpFailure::NoAnswer}}) {
         SCOPED_TRACE(c.url);
         const HttpResult result = client.get({c.url});
         EXPECT_FALSE(result);
@@ -215,8 +213,8 @@ TEST(CurlHttpClient, ResponsesThatDeleteCookiesRemoveThemFromTheJar) {
         jar.lines = {sid, other};
         CurlHttpClient client(&jar);
         httplib::Params query{{"set", c.setCookie}};
-        EXPECT_TRUE(client.get({"http://127.0.0.1:" + std::to_string(port) + "/?" +
-                                httplib::detail::params_to_query_str(query)}));
+        EXPECT_TRUE(client.get(
+            {"http://127.0.0.1:" + std::to_string(port) + "/?" + httplib::detail::params_to_query_str(query)}));
         EXPECT_EQ(jar.stored, c.stored);
         EXPECT_EQ(jar.removed, c.removed);
     }
@@ -241,5 +239,5 @@ TEST(CurlHttpClient, IgnoresTheEnvironmentsProxy) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -127,5 +127,5 @@ TEST_F(ConsignCycle, SwitchingMonitoringOnDuringTheCycleStartsPollingAtOnce) {
     EXPECT_EQ(polls(), 2u);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -37,9 +37,7 @@ void DeliveryFixture::restart() {
 }
 
 Text DeliveryFixture::stock(const Text& product) const { return stockStorePath(settings.baseDirectory, product); }
-Text DeliveryFixture::discard(const Text& product) const {
-    return discardStorePath(settings.baseDirectory, product);
-}
+Text DeliveryFixture::discard(const Text& product) const { return discardStorePath(settings.baseDirectory, product); }
 
 void DeliveryFixture::addProduct(const Text& name) {
     db->openStore(cataloguePath(settings.baseDirectory));
@@ -85,4 +83,4 @@ std::vector<Text> DeliveryFixture::deliveredCards() const {
     return numbers;
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

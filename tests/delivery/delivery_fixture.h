@@ -99,7 +99,7 @@ class DeliveryFixture : public ::testing::Test {
 protected:
     DeliveryFixture();
 
-    void addProduct(const Text& name);                    // catalogue record and two empty stores
+    void addProduct(const Text& name);  // catalogue record and two empty stores
     void addCards(const Text& product, const std::vector<std::pair<Text, Text>>& cards);
     void listOrders(const std::vector<PageOrder>& orders);
     std::vector<std::vector<Text>> records(const Text& path);  // fields 1 to 3 of every record
@@ -128,4 +128,4 @@ protected:
     Timer* buffer = nullptr;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

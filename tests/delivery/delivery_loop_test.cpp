@@ -1,14 +1,14 @@
 #include "delivery_fixture.h"
+#include "log/log.h"
 #include "sqlite_file.h"
 #include "store/card_store.h"
-#include "log/log.h"
 #include "store/store_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace zenvik::test {
@@ -31,15 +31,14 @@ TEST_F(PollOrderList, EachOutcomeHasItsStatusAndTheNextPollClearsIt) {
         TradeStatus status;
     };
     const std::string list = http.orderListAddress;
-    for (const auto& c : {Case{"no response", std::nullopt, TradeStatus::NetworkDown},
-                          Case{"server error", HttpResponse{502, "<html>error</html>"}, TradeStatus::NetworkDown},
-                          Case{"sign-in page", HttpResponse{200, "<input type=\"password\">"}, TradeStatus::SignedOut},
-                          Case{"sent elsewhere", HttpResponse{200, orderPage({}), "https://login.example/"},
-                               TradeStatus::SignedOut},
-                          Case{"page changed", HttpResponse{200, orderPage({{"1", "", "", ""}})},
-                               TradeStatus::PageChanged},
-                          Case{"no orders", HttpResponse{200, orderPage({})}, TradeStatus::NoTrade},
-                          Case{"empty body", HttpResponse{200, ""}, TradeStatus::NoTrade}}) {
+    for (const auto& c :
+         {Case{"no response", std::nullopt, TradeStatus::NetworkDown},
+          Case{"server error", HttpResponse{502, "<html>error</html>"}, TradeStatus::NetworkDown},
+          Case{"sign-in page", HttpResponse{200, "<input type=\"password\">"}, TradeStatus::SignedOut},
+          Case{"sent elsewhere", HttpResponse{200, orderPage({}), "https://login.example/"}, TradeStatus::SignedOut},
+          Case{"page changed", HttpResponse{200, orderPage({{"1", "", "", ""}})}, TradeStatus::PageChanged},
+          Case{"no orders", HttpResponse{200, orderPage({})}, TradeStatus::NoTrade},
+          Case{"empty body", HttpResponse{200, ""}, TradeStatus::NoTrade}}) {
         SCOPED_TRACE(c.name);
         http.orderList = c.answer;
         loop->pollOrderList();
@@ -92,8 +91,8 @@ TEST_F(PollOrderList, TitleMustEqualAProductNameByteForByte) {
         listOrders({{"300" + suffix, c.pageTitle + suffix, "nick", "700" + suffix}});
         loop->pollOrderList();
         EXPECT_EQ(deliveryRequests().size(), c.matches ? 1u : 0u);
-        EXPECT_EQ(view.notices, c.matches ? std::vector<DeliveryNotice>{}
-                                          : std::vector<DeliveryNotice>{DeliveryNotice::ManualOrder});
+        EXPECT_EQ(view.notices,
+                  c.matches ? std::vector<DeliveryNotice>{} : std::vector<DeliveryNotice>{DeliveryNotice::ManualOrder});
         http.requests.clear();
     }
 }
@@ -191,9 +190,9 @@ TEST_F(DeliverCard, EscapesEveryByteAndSendsNeitherCookiesNorFollowsForeignRedir
     listOrders({kOrder});
     service->setServerAddressText("127.0.0.1:8080/cgi-bin/fh.php");
     loop->pollOrderList();
-    EXPECT_EQ(deliveryRequests(), std::vector<std::string>{
-                                      "http://127.0.0.1:8080/cgi-bin/fh.php?name=%C2%F2%BC%D2&ddh=%32%30%30%31"
-                                      "&card=%41%31&key=%70%0A%71"});
+    EXPECT_EQ(deliveryRequests(),
+              std::vector<std::string>{"http://127.0.0.1:8080/cgi-bin/fh.php?name=%C2%F2%BC%D2&ddh=%32%30%30%31"
+                                       "&card=%41%31&key=%70%0A%71"});
     ASSERT_EQ(http.options.size(), 2u);
     EXPECT_TRUE(http.options[0].browserCookies);  // the order list rides on the sign-in
     EXPECT_FALSE(http.options[1].browserCookies);
@@ -414,8 +413,8 @@ TEST_F(DeliverCard, ACardWithoutAnAnswerStaysWithItsOrderAndGoesToItAgain) {
         http.deliveryFailure = failure;
         listOrders({kOrder});
         loop->pollOrderList();
-        EXPECT_EQ(view.tradeStatus, failure == HttpFailure::NotSent ? TradeStatus::ServerNotReached
-                                                                    : TradeStatus::ServerMaybeReached);
+        EXPECT_EQ(view.tradeStatus,
+                  failure == HttpFailure::NotSent ? TradeStatus::ServerNotReached : TradeStatus::ServerMaybeReached);
         EXPECT_EQ(records(stock(kProduct)).size(), 1u);  // c1 is out of stock, kept for its order
         EXPECT_TRUE(records(discard(kProduct)).empty());
         EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reserved);
@@ -696,9 +695,9 @@ TEST_F(DeliverCard, StoresThatCannotBeReachedStopTheDeliveryWithoutTouchingAnySt
         // "ABC"'s stores, open first, differ from "abc"'s only in letter case.
         bool otherCaseOpen;
     };
-    for (const auto& c : {Case{"stock store missing", false, true, false},
-                          Case{"discard store missing", true, false, false},
-                          Case{"other letter case open", true, true, true}}) {
+    for (const auto& c :
+         {Case{"stock store missing", false, true, false}, Case{"discard store missing", true, false, false},
+          Case{"other letter case open", true, true, true}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir.path() / "sp" / "abc.edb");
         std::filesystem::remove(dir.path() / "sp" / "abc2.edb");
@@ -824,5 +823,5 @@ TEST_F(DeliverCard, TheLogTellsEveryStepAndNeverAPassword) {
     EXPECT_EQ(waiting, 1u);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

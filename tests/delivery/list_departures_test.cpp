@@ -29,7 +29,8 @@ TEST_P(Departures, AnOrderIsGoneOnlyAfterThreeMissesOverHalfAMinute) {
     ListDepartures departures;
     int goneAt = 0;
     for (std::size_t k = 0; k < c.lists.size(); ++k) {
-        const std::vector<Text> listed = c.lists[k].listed ? std::vector<Text>{"1001", "2002"} : std::vector<Text>{"2002"};
+        const std::vector<Text> listed =
+            c.lists[k].listed ? std::vector<Text>{"1001", "2002"} : std::vector<Text>{"2002"};
         const std::vector<Text> gone = departures.gone(listed, {"1001"}, c.lists[k].at);
         if (!gone.empty() && goneAt == 0) goneAt = static_cast<int>(k + 1);
     }
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         DepartureCase{"ThirdMissAt29sThenAFourth", {{0, false}, {10, false}, {29, false}, {30, false}}, 4},
         DepartureCase{"TwoMissesOverAMinute", {{0, false}, {60, false}}, 0},
         DepartureCase{"ListedInBetweenStartsTheRowAgain",
-                      {{0, false}, {20, false}, {25, true}, {40, false}, {60, false}, {69, false}, {70, false}}, 7},
+                      {{0, false}, {20, false}, {25, true}, {40, false}, {60, false}, {69, false}, {70, false}},
+                      7},
         DepartureCase{"ListedAtTheThirdList", {{0, false}, {20, false}, {40, true}}, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -57,5 +59,5 @@ TEST(Departures, OnlyFollowedOrdersAreCountedAndEachIsToldOnce) {
     EXPECT_TRUE(departures.gone({"2002"}, {"3003"}, 45).empty());
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A network failure says nothing of the sign-in.
         PollCase{"SignedOutAcrossANetworkFailure", {SignedOut, Network, SignedOut}, {Kind::SignedOut}},
         PollCase{"PageChangedOnce", {Changed, Changed, Waiting, Changed}, {Kind::PageChanged, Kind::PageChanged}},
-        PollCase{"FromChangedToSignedOutAndBack", {Changed, SignedOut, Changed},
+        PollCase{"FromChangedToSignedOutAndBack",
+                 {Changed, SignedOut, Changed},
                  {Kind::PageChanged, Kind::SignedOut, Kind::PageChanged}},
         PollCase{"TwoNetworkFailuresAreNothing", {Network, Network, None, Network, Network}, {}},
         PollCase{"ThirdNetworkFailureInARow", {Network, Network, Network, Network, Network}, {Kind::NetworkDown}},
@@ -92,5 +93,5 @@ TEST(DeliveryNotices, SoldOutAndUnreachableServerOnceUntilTheyEnd) {
                                         Kind::Delivered, Kind::ServerUnreachable}));
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

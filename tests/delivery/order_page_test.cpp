@@ -1,5 +1,5 @@
-#include "delivery/delivery_loop.h"
 #include "delivery/order_page.h"
+#include "delivery/delivery_loop.h"
 #include "delivery/percent_encode.h"
 #include "delivery_fixture.h"
 
@@ -25,22 +25,21 @@ TEST_P(ExtractBetween, CutsBetweenFirstStartAndFirstEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractBetween,
-    ::testing::Values(
-        BetweenCase{"Plain", "xx[value]yy", "[", "]", "value"},
-        BetweenCase{"FirstOfSeveral", "[one][two]", "[", "]", "one"},
-        BetweenCase{"StartAbsent", "value]", "[", "]", ""},
-        BetweenCase{"EndAbsent", "[value", "[", "]", ""},
-        BetweenCase{"EndOnlyBeforeStart", "]x[value", "[", "]", ""},
-        // The end is not searched after the start: its first occurrence decides.
-        BetweenCase{"EndBeforeStartAndAgainAfter", "]x[value]", "[", "]", ""},
-        BetweenCase{"NothingBetween", "[]", "[", "]", ""},
-        BetweenCase{"EndOverlapsStart", "<ab>", "<ab", "b>", ""},
-        BetweenCase{"EmptyPage", "", "[", "]", ""},
-        // "\xB0[" is one character: its second byte is no marker.
-        BetweenCase{"StartNotInsideCharacter", "\xB0[no]x[yes]", "[", "]", ""},
-        BetweenCase{"EndNotInsideCharacter", "@yes\xB0]x]", "@", "]", "yes\xB0]x"},
-        BetweenCase{"DoubleByteValueKept", "@\xC2\xF2\xBC\xD2]", "@", "]", "\xC2\xF2\xBC\xD2"},
-        BetweenCase{"ZeroByteInside", std::string("@a\0b]", 5), "@", "]", std::string("a\0b", 3)}),
+    ::testing::Values(BetweenCase{"Plain", "xx[value]yy", "[", "]", "value"},
+                      BetweenCase{"FirstOfSeveral", "[one][two]", "[", "]", "one"},
+                      BetweenCase{"StartAbsent", "value]", "[", "]", ""},
+                      BetweenCase{"EndAbsent", "[value", "[", "]", ""},
+                      BetweenCase{"EndOnlyBeforeStart", "]x[value", "[", "]", ""},
+                      // The end is not searched after the start: its first occurrence decides.
+                      BetweenCase{"EndBeforeStartAndAgainAfter", "]x[value]", "[", "]", ""},
+                      BetweenCase{"NothingBetween", "[]", "[", "]", ""},
+                      BetweenCase{"EndOverlapsStart", "<ab>", "<ab", "b>", ""},
+                      BetweenCase{"EmptyPage", "", "[", "]", ""},
+                      // "\xB0[" is one character: its second byte is no marker.
+                      BetweenCase{"StartNotInsideCharacter", "\xB0[no]x[yes]", "[", "]", ""},
+                      BetweenCase{"EndNotInsideCharacter", "@yes\xB0]x]", "@", "]", "yes\xB0]x"},
+                      BetweenCase{"DoubleByteValueKept", "@\xC2\xF2\xBC\xD2]", "@", "]", "\xC2\xF2\xBC\xD2"},
+                      BetweenCase{"ZeroByteInside", std::string("@a\0b]", 5), "@", "]", std::string("a\0b", 3)}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // "\xB0@" is one character too.
@@ -81,7 +80,8 @@ std::string markup(const PageOrder& order) { return orderMarkup(order, kShopHost
 class PageShapes : public ::testing::TestWithParam<PageShape> {};
 
 TEST_P(PageShapes, TheFirstOrderIsReadAndEveryOrderListed) {
-    const OrderListPage read = readOrderList(answered(200, shopPage({kFirst, kSecond}, kShopHost, GetParam())), kShopHost);
+    const OrderListPage read =
+        readOrderList(answered(200, shopPage({kFirst, kSecond}, kShopHost, GetParam())), kShopHost);
     EXPECT_EQ(read.outcome, PollOutcome::OrdersWaiting) << read.reason;
     EXPECT_EQ(read.first.orderNumber, kFirstFields.orderNumber);
     EXPECT_EQ(read.first.productTitle, kFirstFields.productTitle);
@@ -130,11 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
     Delivering, ReadOrderList,
     ::testing::Values(
         PollCase{"FirstOfFifty",
-                 answered(200, [] {
-                     std::vector<PageOrder> orders{kFirst};
-                     for (int k = 2; k <= 50; ++k) orders.push_back({std::to_string(1000 + k), "t", "n", "9"});
-                     return shopPage(orders, kShopHost, PageShape::Table);
-                 }()),
+                 answered(200,
+                          [] {
+                              std::vector<PageOrder> orders{kFirst};
+                              for (int k = 2; k <= 50; ++k) orders.push_back({std::to_string(1000 + k), "t", "n", "9"});
+                              return shopPage(orders, kShopHost, PageShape::Table);
+                          }()),
                  PollOutcome::OrdersWaiting, kFirstFields},
         PollCase{"NotFoundWithTheMarkers", answered(404, shopPage({kFirst}, kShopHost)), PollOutcome::OrdersWaiting,
                  kFirstFields},
@@ -146,20 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
         // The consign id is what the markers enclose, however it looks.
         PollCase{"ConsignLinkWithMoreAfterTheId",
                  answered(200, shopPage({{"1001", "t", "n", "88010&amp;src=list"}}, kShopHost)),
-                 PollOutcome::OrdersWaiting, {"1001", "t", "n", "88010&amp;src=list"}},
-        PollCase{"OrderNumberWithALetter", answered(200, shopPage({{"A1001", "t", "n", "5001"}}, kShopHost)),
-                 PollOutcome::OrdersWaiting, {"A1001", "t", "n", "5001"}},
-        PollCase{"OrderNumberWithATab", answered(200, shopPage({{"1001\t", "t", "n", "5001"}}, kShopHost)),
-                 PollOutcome::OrdersWaiting, {"1001\t", "t", "n", "5001"}},
-        PollCase{"TitleWithMarkupCharacters", answered(200, shopPage({{"1001", "A>B &amp; <C>", "n", "5001"}}, kShopHost)),
-                 PollOutcome::OrdersWaiting, {"1001", "A>B &amp; <C>", "n", "5001"}},
-        PollCase{"ValuesAtTheLongestLength", answered(200, shopPage({{"1001", kLongest, kLongest, "5001"}}, kShopHost)),
-                 PollOutcome::OrdersWaiting, {"1001", kLongest, kLongest, "5001"}},
+                 PollOutcome::OrdersWaiting,
+                 {"1001", "t", "n", "88010&amp;src=list"}},
+        PollCase{"OrderNumberWithALetter",
+                 answered(200, shopPage({{"A1001", "t", "n", "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting,
+                 {"A1001", "t", "n", "5001"}},
+        PollCase{"OrderNumberWithATab",
+                 answered(200, shopPage({{"1001\t", "t", "n", "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting,
+                 {"1001\t", "t", "n", "5001"}},
+        PollCase{"TitleWithMarkupCharacters",
+                 answered(200, shopPage({{"1001", "A>B &amp; <C>", "n", "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting,
+                 {"1001", "A>B &amp; <C>", "n", "5001"}},
+        PollCase{"ValuesAtTheLongestLength",
+                 answered(200, shopPage({{"1001", kLongest, kLongest, "5001"}}, kShopHost)),
+                 PollOutcome::OrdersWaiting,
+                 {"1001", kLongest, kLongest, "5001"}},
         PollCase{"HalfAndFullWidthSpacesTrimmed",
                  answered(200, orderPage({{" 1001 ", "\xA1\xA1title \xA1\xA1", " \xA1\xA1nick", " 5001 "}})),
-                 PollOutcome::OrdersWaiting, {"1001", "title", "nick", "5001"}},
-        PollCase{"TabsKeptInTheTitle", answered(200, orderPage({{"1001", "\ttitle", "nick\t ", "5001"}})),
-                 PollOutcome::OrdersWaiting, {"1001", "\ttitle", "nick\t", "5001"}},
+                 PollOutcome::OrdersWaiting,
+                 {"1001", "title", "nick", "5001"}},
+        PollCase{"TabsKeptInTheTitle",
+                 answered(200, orderPage({{"1001", "\ttitle", "nick\t ", "5001"}})),
+                 PollOutcome::OrdersWaiting,
+                 {"1001", "\ttitle", "nick\t", "5001"}},
         PollCase{"ZeroByteAfterTheOrders", answered(200, orderPage({kFirst}) + std::string("\0x", 2)),
                  PollOutcome::OrdersWaiting, kFirstFields}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -176,59 +189,85 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"SignInPageOnTheShopsHost", answered(200, kSignInPage), PollOutcome::SignedOut, {}},
         PollCase{"RedirectedToTheSignInHost",
                  answered(200, kSignInPage, "https://login.example.com/member/login.jhtml?redirect=x"),
-                 PollOutcome::SignedOut, {}},
+                 PollOutcome::SignedOut,
+                 {}},
         // A page from another host is never read for orders.
         PollCase{"RedirectedElsewhereWithTheMarkers",
-                 answered(200, shopPage({kFirst}, kShopHost), "http://other.example.com/"), PollOutcome::SignedOut, {}},
+                 answered(200, shopPage({kFirst}, kShopHost), "http://other.example.com/"),
+                 PollOutcome::SignedOut,
+                 {}},
         PollCase{"EmptyBody", answered(200, ""), PollOutcome::NoOrders, {}},
         PollCase{"PageWithoutAnyMarker", answered(200, "<html>new look</html>"), PollOutcome::NoOrders, {}},
         PollCase{"NotFoundWithoutAnyMarker", answered(404, "<html>not here</html>"), PollOutcome::NoOrders, {}},
-        PollCase{"NumberAlone", answered(200, shopPage({{"1001", "", "", ""}}, kShopHost)), PollOutcome::PageChanged, {}},
-        PollCase{"NumberWithoutTitle", answered(200, shopPage({{"1001", "", "n", "5001"}}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"NumberWithoutBuyer", answered(200, shopPage({{"1001", "t", "", "5001"}}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"MarkersWithoutAnyOrderNumber", answered(200, shopPage({{"", "t", "n", "5001"}}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
+        PollCase{
+            "NumberAlone", answered(200, shopPage({{"1001", "", "", ""}}, kShopHost)), PollOutcome::PageChanged, {}},
+        PollCase{"NumberWithoutTitle",
+                 answered(200, shopPage({{"1001", "", "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged,
+                 {}},
+        PollCase{"NumberWithoutBuyer",
+                 answered(200, shopPage({{"1001", "t", "", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged,
+                 {}},
+        PollCase{"MarkersWithoutAnyOrderNumber",
+                 answered(200, shopPage({{"", "t", "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged,
+                 {}},
         PollCase{"OrderNumberIndentedOtherwise",
                  answered(200, page({kNumberStart, "1001</span>\r\n  <span class=\"order-date\">",
                                      markup({"", "t", "n", "5001"})})),
-                 PollOutcome::PageChanged, {}},
+                 PollOutcome::PageChanged,
+                 {}},
         // The order-number marker twice: the first order's part holds no
         // number that can be cut.
-        PollCase{"OrderNumberMarkerTwice", answered(200, page({kNumberStart, markup(kFirst)})),
-                 PollOutcome::PageChanged, {}},
+        PollCase{"OrderNumberMarkerTwice",
+                 answered(200, page({kNumberStart, markup(kFirst)})),
+                 PollOutcome::PageChanged,
+                 {}},
         // A marker inside a value: the value runs across another's markers.
         PollCase{"OrderNumberEndMarkerInTheTitle",
                  answered(200, page({markup({"1001", "", "n", "5001"}), kTitleStart, "t", kNumberEnd, "u", kTitleEnd})),
-                 PollOutcome::PageChanged, {}},
+                 PollOutcome::PageChanged,
+                 {}},
         PollCase{"TitleMarkerTwiceInTheTitle",
                  answered(200, page({markup({"1001", "", "n", "5001"}), kTitleStart, kTitleStart, "t", kTitleEnd})),
-                 PollOutcome::PageChanged, {}},
+                 PollOutcome::PageChanged,
+                 {}},
         PollCase{"ConsignLinkInsideTheBuyer",
                  answered(200, page({markup({"1001", "t", "", ""}), kNickStart, "n", kConsignStart, "1", kNickEnd,
                                      kConsignStart, "5001", kConsignEnd})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"FourMiBTitle", answered(200, shopPage({{"1001", kFourMiB, "n", "5001"}}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
+                 PollOutcome::PageChanged,
+                 {}},
+        PollCase{"FourMiBTitle",
+                 answered(200, shopPage({{"1001", kFourMiB, "n", "5001"}}, kShopHost)),
+                 PollOutcome::PageChanged,
+                 {}},
         PollCase{"TitleOneByteOverTheLimit",
                  answered(200, shopPage({{"1001", kLongest + "x", "n", "5001"}}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"FourMiBConsignId", answered(200, shopPage({{"1001", "t", "n", kFourMiB}}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
+                 PollOutcome::PageChanged,
+                 {}},
+        PollCase{"FourMiBConsignId",
+                 answered(200, shopPage({{"1001", "t", "n", kFourMiB}}, kShopHost)),
+                 PollOutcome::PageChanged,
+                 {}},
         // No value of the next order stands in for the first one's.
         PollCase{"FirstWithoutConsignLinkSecondWithOne",
                  answered(200, shopPage({kFirstWithoutLink, kSecond}, kShopHost, PageShape::NestedDivs)),
                  PollOutcome::LeftToSeller, kFirstWithoutLinkFields, SellerReason::NoConsignLink},
-        PollCase{"TitleFromTheNextOrderIsNoTitle", answered(200, shopPage({{"1001", "", "n", "5001"}, kSecond}, kShopHost)),
-                 PollOutcome::PageChanged, {}},
+        PollCase{"TitleFromTheNextOrderIsNoTitle",
+                 answered(200, shopPage({{"1001", "", "n", "5001"}, kSecond}, kShopHost)),
+                 PollOutcome::PageChanged,
+                 {}},
         // The second order lost its number: its buyer and link run into the
         // first order's part, which would take the second one's link.
         PollCase{"SecondWithoutNumberWhileFirstLacksItsLink",
                  answered(200, page({markup(kFirstWithoutLink), markup({"", "second", "nick2", "5002"})})),
-                 PollOutcome::PageChanged, {}},
+                 PollOutcome::PageChanged,
+                 {}},
         PollCase{"AnOrderWithoutNumberBeforeTheFirst",
-                 answered(200, page({markup({"", "t", "n", "5000"}), markup(kFirst)})), PollOutcome::PageChanged, {}},
+                 answered(200, page({markup({"", "t", "n", "5000"}), markup(kFirst)})),
+                 PollOutcome::PageChanged,
+                 {}},
         PollCase{"OrderOfTwoItems",
                  answered(200, page({markup(kFirst), kTitleStart, "another", kTitleEnd, markup(kSecond)})),
                  PollOutcome::LeftToSeller, kFirstFields, SellerReason::SeveralItems},
@@ -239,13 +278,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A zero byte ends the page text; orders behind it are still there.
         PollCase{"ZeroByteInTheFirstBuyersName",
                  answered(200, orderPage({{"1001", "t", std::string("ni\0ck", 5), "5001"}, kSecond})),
-                 PollOutcome::PageChanged, {}},
-        PollCase{"ZeroByteBeforeTheFirstOrder", answered(200, std::string("<p>\0", 4) + markup(kFirst)),
-                 PollOutcome::PageChanged, {}}),
+                 PollOutcome::PageChanged,
+                 {}},
+        PollCase{"ZeroByteBeforeTheFirstOrder",
+                 answered(200, std::string("<p>\0", 4) + markup(kFirst)),
+                 PollOutcome::PageChanged,
+                 {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ReadOrderList, OddValuesAreDeliveredAndNamedForTheLog) {
-    const OrderListPage odd = readOrderList(answered(200, shopPage({{"A1001", "A>B", "n", "50x1"}}, kShopHost)), kShopHost);
+    const OrderListPage odd =
+        readOrderList(answered(200, shopPage({{"A1001", "A>B", "n", "50x1"}}, kShopHost)), kShopHost);
     EXPECT_EQ(odd.outcome, PollOutcome::OrdersWaiting);
     EXPECT_NE(odd.oddity.find("order number"), std::string::npos);
     EXPECT_NE(odd.oddity.find("consign id"), std::string::npos);
@@ -272,7 +315,8 @@ TEST(ReadOrderList, OnlyAWholeListOfOrdersIsComplete) {
     EXPECT_EQ(partial.listedOrders, std::vector<Text>{"1001"});
     EXPECT_FALSE(partial.listComplete);
 
-    const OrderListPage leftToSeller = readOrderList(answered(200, shopPage({kFirstWithoutLink, kSecond}, kShopHost)), kShopHost);
+    const OrderListPage leftToSeller =
+        readOrderList(answered(200, shopPage({kFirstWithoutLink, kSecond}, kShopHost)), kShopHost);
     EXPECT_TRUE(leftToSeller.listComplete);
 
     for (const std::string& body : {shopPage({}, kShopHost, PageShape::Form), std::string(), kSignInPage}) {
@@ -314,18 +358,17 @@ TEST_P(PercentEncode, Encodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PercentEncode,
-    ::testing::Values(
-        EncodeCase{"EveryByte", "abc", false, false, "%61%62%63"},
-        EncodeCase{"LeadingZero", "\n\x01", false, false, "%0A%01"},
-        EncodeCase{"UpperCaseHex", "\xFF\xAB", false, false, "%FF%AB"},
-        EncodeCase{"DoubleByteAsTwoEscapes", "\xC2\xF2", false, false, "%C2%F2"},
-        EncodeCase{"Empty", "", false, false, ""},
-        EncodeCase{"KeepUnreserved", "aZ09-.", true, false, "aZ09-."},
-        EncodeCase{"KeepUnreservedEscapesTheRest", "_~ /%+", true, false, "%5F%7E%20%2F%25%2B"},
-        EncodeCase{"Utf8", "a\xC2\xF2", false, true, "%61%E4%B9%B0"},
-        EncodeCase{"Utf8KeepUnreserved", "a-\xC2\xF2 ", true, true, "a-%E4%B9%B0%20"},
-        EncodeCase{"Utf8EmptyInput", "", true, true, ""}),
+    ::testing::Values(EncodeCase{"EveryByte", "abc", false, false, "%61%62%63"},
+                      EncodeCase{"LeadingZero", "\n\x01", false, false, "%0A%01"},
+                      EncodeCase{"UpperCaseHex", "\xFF\xAB", false, false, "%FF%AB"},
+                      EncodeCase{"DoubleByteAsTwoEscapes", "\xC2\xF2", false, false, "%C2%F2"},
+                      EncodeCase{"Empty", "", false, false, ""},
+                      EncodeCase{"KeepUnreserved", "aZ09-.", true, false, "aZ09-."},
+                      EncodeCase{"KeepUnreservedEscapesTheRest", "_~ /%+", true, false, "%5F%7E%20%2F%25%2B"},
+                      EncodeCase{"Utf8", "a\xC2\xF2", false, true, "%61%E4%B9%B0"},
+                      EncodeCase{"Utf8KeepUnreserved", "a-\xC2\xF2 ", true, true, "a-%E4%B9%B0%20"},
+                      EncodeCase{"Utf8EmptyInput", "", true, true, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -1,22 +1,22 @@
 // The browser profile's cookies shared with the HTTP client, and the whole
 // road of two orders with a real browser pressing the consign button.
 
+#include "browser/profile_cookie_jar.h"
+#include "curl/curl_http_client.h"
 #include "delivery/delivery_service.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
-#include "curl/curl_http_client.h"
 #include "platform/cookie_mirror.h"
-#include "browser/profile_cookie_jar.h"
 #include "qt/qt_timer.h"
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QTest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -156,15 +156,16 @@ TEST(ProfileCookieJar, KeepsEveryChangeAndRemovesDeletedCookiesFromTheProfile) {
 
     jar.removeCookieLines({fromPoll});
     EXPECT_FALSE(holds(jar, fromPoll));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::find(removed.begin(), removed.end(), fromPoll) != removed.end(); },
-                                10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::find(removed.begin(), removed.end(), fromPoll) != removed.end(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fileLines(file) == std::vector<std::string>{fromPage}; }, 10000));
     EXPECT_EQ(jar.cookieLines(), std::vector<std::string>{fromPage});
 }
 
 TEST(ProfileCookieJar, LinesRoundTrip) {
-    for (const std::string line : {"localhost\tFALSE\t/\tFALSE\t0\ta\tb", ".example.com\tTRUE\t/p\tTRUE\t2000000000\tn\t",
-                                   "#HttpOnly_shop.example.com\tFALSE\t/\tFALSE\t0\tn\tv=w"}) {
+    for (const std::string line :
+         {"localhost\tFALSE\t/\tFALSE\t0\ta\tb", ".example.com\tTRUE\t/p\tTRUE\t2000000000\tn\t",
+          "#HttpOnly_shop.example.com\tFALSE\t/\tFALSE\t0\tn\tv=w"}) {
         SCOPED_TRACE(line);
         const auto fields = parseCookieLine(line);
         ASSERT_TRUE(fields);
@@ -176,7 +177,8 @@ TEST(ProfileCookieJar, LinesRoundTrip) {
         if (reported.domain().isEmpty()) reported.setDomain(parsed.origin.host());
         EXPECT_EQ(cookieLine(reported), line);
     }
-    for (const std::string bad : {"", "# comment", "a\tb", "h\tFALSE\t/\tFALSE\tsoon\tn\tv", "h\tFALSE\t/\tFALSE\t0\t\tv"})
+    for (const std::string bad :
+         {"", "# comment", "a\tb", "h\tFALSE\t/\tFALSE\tsoon\tn\tv", "h\tFALSE\t/\tFALSE\t0\t\tv"})
         EXPECT_FALSE(parseCookieLine(bad)) << bad;
 }
 
@@ -249,8 +251,8 @@ TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {
     DeliveryLedger& ledger = service.ledger();
 
     service.switchMonitoring(true);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return shop.orders().empty() && view.tradeStatus == TradeStatus::NoTrade; }, 30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shop.orders().empty() && view.tradeStatus == TradeStatus::NoTrade; }, 30000));
     service.stop();
 
     EXPECT_EQ(shop.consignedOrderIds(), (std::vector<std::string>{"61", "62"}));
@@ -275,5 +277,5 @@ TEST(BrowserDelivery, TwoOrdersAreDeliveredAndConsignedOneAfterTheOther) {
     }));
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -46,8 +48,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
@@ -72,8 +72,8 @@ class DeliveryInstance {
 public:
     // killStep: where it kills itself (see delivery_instance.cpp); empty for nowhere.
     DeliveryInstance(const Text& base, const Text& shopHost, const Text& serverAddress, std::string killStep = {}) {
-        char* argv[] = {const_cast<char*>(ZENVIK_DELIVERY_INSTANCE), const_cast<char*>(base.c_str()),
-                        const_cast<char*>(shopHost.c_str()), const_cast<char*>(serverAddress.c_str()),
+        char* argv[] = {const_cast<char*>(ZENVIK_DELIVERY_INSTANCE),  const_cast<char*>(base.c_str()),
+                        const_cast<char*>(shopHost.c_str()),          const_cast<char*>(serverAddress.c_str()),
                         killStep.empty() ? nullptr : killStep.data(), nullptr};
         if (posix_spawn(&pid_, ZENVIK_DELIVERY_INSTANCE, nullptr, nullptr, argv, environ) != 0) pid_ = 0;
         started_ = Clock::now();
@@ -136,18 +136,18 @@ private:
 // ---- Where a kill landed ----
 
 enum class Phase {
-    Starting,           // before the first poll: leftovers removed, nothing opened
-    Polling,            // the order list asked for
-    AfterPoll,          // the list read: confirming left orders, looking up the first
-    CreatingLedger,     // the ledger's file being made
-    LedgerTransaction,  // a transaction of the ledger alone: a confirmation, a counted cycle or attempt
-    ReserveTransaction, // a card leaving the stock for its order's ledger entry
-    ReservedNotSent,    // reserved, the delivery request not yet out
-    Sending,            // the delivery request out, no answer yet
+    Starting,             // before the first poll: leftovers removed, nothing opened
+    Polling,              // the order list asked for
+    AfterPoll,            // the list read: confirming left orders, looking up the first
+    CreatingLedger,       // the ledger's file being made
+    LedgerTransaction,    // a transaction of the ledger alone: a confirmation, a counted cycle or attempt
+    ReserveTransaction,   // a card leaving the stock for its order's ledger entry
+    ReservedNotSent,      // reserved, the delivery request not yet out
+    Sending,              // the delivery request out, no answer yet
     AnsweredNotRecorded,  // the server answered; the record as sold not yet begun
-    RecordTransaction,  // the card going into the sold store as its entry becomes reported
-    ConsignCycle,       // recorded; the consign button pressed
-    EndedBeforeKill,    // the run was done before its kill was due
+    RecordTransaction,    // the card going into the sold store as its entry becomes reported
+    ConsignCycle,         // recorded; the consign button pressed
+    EndedBeforeKill,      // the run was done before its kill was due
 };
 
 const char* nameOf(Phase phase) {
@@ -224,7 +224,8 @@ struct TrialCounts {
     }
     bool clean() const {
         return twoCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
-               consignedWithoutCard == 0 && pressedWithoutCard == 0 && unserved == 0 && openEntries == 0 && damagedFiles == 0 && leftovers == 0;
+               consignedWithoutCard == 0 && pressedWithoutCard == 0 && unserved == 0 && openEntries == 0 &&
+               damagedFiles == 0 && leftovers == 0;
     }
 };
 
@@ -233,9 +234,9 @@ std::ostream& operator<<(std::ostream& out, const TrialCounts& counts) {
                << counts.sharedCards << ", cards lost " << counts.lostCards << ", cards held twice "
                << counts.cardsHeldTwice << ", orders consigned without a card " << counts.consignedWithoutCard
                << ", presses on a page whose card the server had not accepted " << counts.pressedWithoutCard
-               << ", orders not served " << counts.unserved << ", ledger entries never reported "
-               << counts.openEntries << ", files failing the integrity check "
-               << counts.damagedFiles << ", leftovers after the last run " << counts.leftovers;
+               << ", orders not served " << counts.unserved << ", ledger entries never reported " << counts.openEntries
+               << ", files failing the integrity check " << counts.damagedFiles << ", leftovers after the last run "
+               << counts.leftovers;
 }
 
 std::string percentDecoded(const std::string& text) {
@@ -348,8 +349,8 @@ public:
             DeliveryInstance instance(dir_.base(), shop_.host(), server_.address("/fh.php"), step);
             if (!instance.started()) return false;
             std::uniform_int_distribution<long> delay(0, window.length().count());
-            const bool killed = step.empty() ? instance.killAfter(std::chrono::microseconds(delay(random_)))
-                                             : instance.killsItself();
+            const bool killed =
+                step.empty() ? instance.killAfter(std::chrono::microseconds(delay(random_))) : instance.killsItself();
             if (!killed) {
                 ++phases[Phase::EndedBeforeKill];
                 if (step.empty()) window.ranOut();
@@ -542,8 +543,8 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    std::cout << "crash trials: " << trials << " trials, " << orders << " orders, " << kills << " kills in "
-              << seconds << " s; kills at most " << window.length().count() / 1000 << " ms after a start\n";
+    std::cout << "crash trials: " << trials << " trials, " << orders << " orders, " << kills << " kills in " << seconds
+              << " s; kills at most " << window.length().count() / 1000 << " ms after a start\n";
     for (const auto& [phase, count] : phases) std::cout << "  " << count << "\t" << nameOf(phase) << "\n";
     std::cout << "  " << total << "\n";
     EXPECT_TRUE(total.clean()) << total;
@@ -557,5 +558,5 @@ TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
     }
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

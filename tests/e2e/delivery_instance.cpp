@@ -27,14 +27,14 @@
 #include "manual_clock.h"
 #include "store/crash_leftovers.h"
 
-#include <csignal>
-#include <functional>
-#include <iterator>
-#include <utility>
-#include <cstdio>
-#include <map>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <utility>
 
 namespace zenvik::test {
 namespace {
@@ -157,8 +157,8 @@ int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddre
     return 0;
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {

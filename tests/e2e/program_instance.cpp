@@ -29,9 +29,9 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace zenvik::test {
 namespace {
@@ -66,13 +66,20 @@ void chooseInTrayMenu(MainWindow& window, const QString& item) {
 }
 
 void run(MainWindow& window, const std::string& command) {
-    if (command == "deliver") switchDeliveryOn(window);
-    else if (command == "reload") control<QWebEngineView>(window, "超文本浏览框1").reload();
-    else if (command == "quit") window.close();
-    else if (command == "exit") chooseInTrayMenu(window, QStringLiteral("退出"));
-    else if (command == "minimize") window.showMinimized();
-    else if (command == "state") tell(window.isMinimized() ? "minimized" : "normal");
-    else std::fprintf(stderr, "program_instance: unknown command %s\n", command.c_str());
+    if (command == "deliver")
+        switchDeliveryOn(window);
+    else if (command == "reload")
+        control<QWebEngineView>(window, "超文本浏览框1").reload();
+    else if (command == "quit")
+        window.close();
+    else if (command == "exit")
+        chooseInTrayMenu(window, QStringLiteral("退出"));
+    else if (command == "minimize")
+        window.showMinimized();
+    else if (command == "state")
+        tell(window.isMinimized() ? "minimized" : "normal");
+    else
+        std::fprintf(stderr, "program_instance: unknown command %s\n", command.c_str());
 }
 
 // Reads the commands as they come, on the event loop, like any other event
@@ -97,8 +104,8 @@ void listen(MainWindow& window) {
     });
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test
 
 int main(int argc, char** argv) {
     using namespace zenvik;

@@ -13,20 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -167,7 +167,8 @@ protected:
         std::vector<RecordedRequest> chosen;
         const auto all = shop.requests();
         for (std::size_t i = from; i < all.size(); ++i)
-            if (isPoll(all[i]) == polls && all[i].target.starts_with("/user/order_list_new.htm")) chosen.push_back(all[i]);
+            if (isPoll(all[i]) == polls && all[i].target.starts_with("/user/order_list_new.htm"))
+                chosen.push_back(all[i]);
         return chosen;
     }
     std::vector<RecordedRequest> polls(std::size_t from = 0) const { return requests(true, from); }
@@ -357,5 +358,5 @@ TEST(HangingShop, TrayExitEndsTheProgramWithinASecond) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -5,13 +5,13 @@
 
 #include "app/server_address_file.h"
 #include "cards/card_window.h"
-#include "history/history_window.h"
+#include "curl/curl_http_client.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "fault_server.h"
-#include "curl/curl_http_client.h"
-#include "qt/responsive_http_client.h"
+#include "history/history_window.h"
 #include "qt/qt_timer.h"
+#include "qt/responsive_http_client.h"
 #include "store/store_paths.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -119,8 +119,7 @@ protected:
     FakeShop shop;
     FakeDeliveryServer delivery;
     QtTimerFactory timers;
-    ResponsiveHttpClient curl{&sharedCookieJar(),
-                              [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); }};
+    ResponsiveHttpClient curl{&sharedCookieJar(), [](CookieJar* jar) { return std::make_unique<CurlHttpClient>(jar); }};
 };
 
 // The shop's page holds the orders' markers and nothing else. Three orders
@@ -236,8 +235,8 @@ TEST_F(SellerE2e, ARepeatedOrderNumberIsConsignedOnlyWhereItsCardWent) {
     start();
     switchMonitoringOn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"81"}); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return tradeStatus() == QStringLiteral("订单与发货记录不符，请手动处理该订单"); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tradeStatus() == QStringLiteral("订单与发货记录不符，请手动处理该订单"); },
+                                kWaitMs));
     EXPECT_TRUE(pollsAgain());
     EXPECT_EQ(delivery.requests().size(), 1u);
     EXPECT_EQ(consignPageLoads("82"), 0u);
@@ -338,14 +337,16 @@ TEST_F(SellerE2e, DeliveryRunsWhileTheHistoryIsOpen) {
     // order went: it shows as delivered.
     auto* refresh = history->findChild<QPushButton*>(QStringLiteral("RefreshButton"));
     const auto shownState = [&] {
-        return table->model()->rowCount() == 1
-                   ? table->model()->index(0, HistoryModel::StateColumn).data().toString()
-                   : QString();
+        return table->model()->rowCount() == 1 ? table->model()->index(0, HistoryModel::StateColumn).data().toString()
+                                               : QString();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        QTest::mouseClick(refresh, Qt::LeftButton);
-        return shownState() == QStringLiteral("已发货");
-    }, kWaitMs)) << shownState().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(refresh, Qt::LeftButton);
+            return shownState() == QStringLiteral("已发货");
+        },
+        kWaitMs))
+        << shownState().toStdString();
     EXPECT_EQ(table->model()->index(0, HistoryModel::OrderColumn).data().toString(), QStringLiteral("51"));
     EXPECT_EQ(table->model()->index(0, HistoryModel::CardColumn).data().toString(), QStringLiteral("c1"));
     EXPECT_EQ(delivery.requests().size(), 1u);
@@ -366,7 +367,8 @@ protected:
     // The wait is cut at 2 s here (the program's is 30 s).
     ResponsiveHttpClient patient{&sharedCookieJar(), [](CookieJar* jar) {
                                      return std::make_unique<CurlHttpClient>(
-                                         jar, CurlLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
+                                         jar,
+                                         CurlLimits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
                                  }};
 };
 
@@ -404,5 +406,5 @@ TEST_F(HangingShopE2e, TheWindowRepaintsWhileThePollWaits) {
     EXPECT_GT(paintsDuringThePoll.back(), paintsDuringThePoll.front());
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

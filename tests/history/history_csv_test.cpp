@@ -3,10 +3,10 @@
 
 #include "temp_dir.h"
 
-#include <QFile>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QFile>
+#include <filesystem>
 
 namespace zenvik::history {
 namespace {
@@ -36,8 +36,7 @@ TEST(HistoryCsv, QuotesOnlyWhatNeedsIt) {
 }
 
 TEST(HistoryCsv, ADocumentIsUtf8WithABomAndCrLfLines) {
-    EXPECT_EQ(csvDocument({{"时间", "买家"}, {"", "a,b"}}),
-              QByteArray("\xEF\xBB\xBF") + "时间,买家\r\n,\"a,b\"\r\n");
+    EXPECT_EQ(csvDocument({{"时间", "买家"}, {"", "a,b"}}), QByteArray("\xEF\xBB\xBF") + "时间,买家\r\n,\"a,b\"\r\n");
     EXPECT_EQ(csvDocument({}), QByteArray("\xEF\xBB\xBF"));
 }
 
@@ -69,5 +68,5 @@ TEST(HistoryCsv, AFileThatCannotBeWrittenSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
-} // namespace
-} // namespace zenvik::history
+}  // namespace
+}  // namespace zenvik::history

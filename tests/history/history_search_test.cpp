@@ -28,15 +28,10 @@ TEST(HistorySearch, MatchesOrderBuyerOrCardNumber) {
         bool found;
     };
     const Case cases[] = {
-        {"", true},
-        {"021", true},
-        {"alice", true},
-        {"card-7", true},
-        {kSecondByteA, true},
-        {"ALICE", true},
-        {"secret", false},   // the password is never searched
-        {"prod", false},     // the product has a filter of its own
-        {"1001alice", false},  // never across two fields
+        {"", true},           {"021", true},   {"alice", true},   {"card-7", true},
+        {kSecondByteA, true}, {"ALICE", true}, {"secret", false},  // the password is never searched
+        {"prod", false},                                           // the product has a filter of its own
+        {"1001alice", false},                                      // never across two fields
     };
     for (const Case& c : cases) EXPECT_EQ(keyHolds(key, foldAsciiCase(c.typed)), c.found) << c.typed;
 
@@ -46,5 +41,5 @@ TEST(HistorySearch, MatchesOrderBuyerOrCardNumber) {
     EXPECT_FALSE(keyHolds(searchKey(chinese), "a"));
 }
 
-} // namespace
-} // namespace zenvik::history
+}  // namespace
+}  // namespace zenvik::history

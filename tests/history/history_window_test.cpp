@@ -12,6 +12,7 @@
 #include "store/store_paths.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -23,7 +24,6 @@
 #include <QTableView>
 #include <QTest>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 namespace zenvik {
 namespace {
@@ -66,8 +66,7 @@ public:
 
     // The order gets the card as a delivery hands it out: the card is
     // stocked and taken at once, so it is the product's first card.
-    std::int64_t reserve(const Text& product, const Text& order, const Text& buyer, const Card& card,
-                         std::int64_t at) {
+    std::int64_t reserve(const Text& product, const Text& order, const Text& buyer, const Card& card, std::int64_t at) {
         CardStore stores(db, base, product);
         EXPECT_EQ(stores.addToStock({card}, card.time), CardStoreOutcome::Done);
         LedgerEntry entry;
@@ -166,12 +165,12 @@ TEST_F(HistoryWindowTest, ShowsEveryCardsRoadNewestFirst) {
               (QStringList{"已发货", "已预留", "已预留（需要处理）", "已发货（未确认）", "已确认"}));
     // The time of each entry's last change: 3021001 was confirmed after it
     // was reported.
-    EXPECT_EQ(column(HistoryModel::TimeColumn), (QStringList{timeAt(T0 + 650), timeAt(T0 + 500), timeAt(T0 + 300),
-                                                             timeAt(T0 + 220), timeAt(T0 + 400)}));
+    EXPECT_EQ(column(HistoryModel::TimeColumn),
+              (QStringList{timeAt(T0 + 650), timeAt(T0 + 500), timeAt(T0 + 300), timeAt(T0 + 220), timeAt(T0 + 400)}));
     // The state's tooltip tells every step of the road.
-    EXPECT_EQ(table()->model()->index(4, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString(),
-              "预留：" + timeAt(T0 + 100) + "\n发货：" + timeAt(T0 + 160) + "\n确认：" + timeAt(T0 + 400) +
-                  "\n发送次数：1");
+    EXPECT_EQ(
+        table()->model()->index(4, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString(),
+        "预留：" + timeAt(T0 + 100) + "\n发货：" + timeAt(T0 + 160) + "\n确认：" + timeAt(T0 + 400) + "\n发送次数：1");
     // Only the entry that waits for the seller stands out.
     for (int row = 0; row < 5; ++row) {
         const QVariant background = table()->model()->index(row, 0).data(Qt::BackgroundRole);
@@ -225,8 +224,8 @@ TEST_F(HistoryWindowTest, TheSearchAndTheProductFilterNarrowTheRows) {
         {"bob", 0, {"3021002"}},  // letters in either case
         {"小明", 0, {"3021003"}},
         {"pk-000", 0, {"3021005", "3021004", "3021002", "3021001"}},  // card numbers
-        {"pw", 0, {}},  // passwords are never searched
-        {"点卡", 0, {}},  // nor products: they have their filter
+        {"pw", 0, {}},                                                // passwords are never searched
+        {"点卡", 0, {}},                                              // nor products: they have their filter
         {"", 1, {"3021003"}},
         {"", 2, {"3021005", "3021004", "3021002", "3021001"}},
         {"alice", 2, {"3021001"}},
@@ -316,8 +315,12 @@ TEST(HistoryDecisions, ARefusedCardWaitsForTheSeller) {
     ASSERT_TRUE(shop.ledger.countAttempt(id, 404));
     shop.open();
     EXPECT_EQ(shop.cell(1, HistoryModel::StateColumn), QStringLiteral("已预留（服务器拒绝：HTTP 404）（需要处理）"));
-    EXPECT_TRUE(shop.table()->model()->index(1, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString().contains(
-        QStringLiteral("最后一次回答：HTTP 404")));
+    EXPECT_TRUE(shop.table()
+                    ->model()
+                    ->index(1, HistoryModel::StateColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("最后一次回答：HTTP 404")));
     shop.clickRow(1);
     ASSERT_TRUE(shop.control<QPushButton>("ReturnButton")->isEnabled());
     shop.dialogs.answers = {true};
@@ -339,10 +342,15 @@ TEST(HistoryDecisions, AreDroppedWhenTheEntryChangedWhileAsking) {
     };
     const Case cases[] = {
         {"the order is listed again",
-         [](Shop& shop, std::int64_t) { EXPECT_TRUE(shop.ledger.confirm({"3021002", "3021003", "3021004"}, {}, T0 + 800)); },
-         LedgerState::Reserved, {"QQ-SPARE"}},
-        {"the delivery server got the card", [](Shop& shop, std::int64_t id) { shop.report(id, T0 + 800); },
-         LedgerState::Reported, {"QQ-SPARE"}},
+         [](Shop& shop, std::int64_t) {
+             EXPECT_TRUE(shop.ledger.confirm({"3021002", "3021003", "3021004"}, {}, T0 + 800));
+         },
+         LedgerState::Reserved,
+         {"QQ-SPARE"}},
+        {"the delivery server got the card",
+         [](Shop& shop, std::int64_t id) { shop.report(id, T0 + 800); },
+         LedgerState::Reported,
+         {"QQ-SPARE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meanwhile);
@@ -355,7 +363,8 @@ TEST(HistoryDecisions, AreDroppedWhenTheEntryChangedWhileAsking) {
             if (shop.dialogs.messages.empty()) c.change(shop, id);
         };
         shop.click("ReturnButton");
-        EXPECT_EQ(shop.dialogs.messages, std::vector<Text>{narrow("这条发货记录已经改变，没有处理，请查看它现在的状态")});
+        EXPECT_EQ(shop.dialogs.messages,
+                  std::vector<Text>{narrow("这条发货记录已经改变，没有处理，请查看它现在的状态")});
         EXPECT_EQ(shop.ledger.entry(id)->state, c.state);
         std::vector<Text> stock;
         for (const Card& card : shop.stock(shop.qqCard)) stock.push_back(card.number);
@@ -471,5 +480,5 @@ TEST(HistoryWindowWithoutLedger, SaysSoAndShowsNothing) {
     EXPECT_EQ(window.findChild<QLabel*>("CountLabel")->text(), QStringLiteral("发货记录文件无法打开"));
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

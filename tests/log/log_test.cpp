@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace zenvik::test {
 namespace {
@@ -84,8 +84,10 @@ TEST_F(LogFile, AProgramDirectoryThatCannotHoldItLeavesTheProgramWithoutALog) {
 
 TEST(LogShown, NarrowTextIsShownAsUtf8AndUndecodableBytesAsQuestionMarks) {
     EXPECT_EQ(log::shown(text::narrow("订单 610001")), "订单 610001");
-    EXPECT_EQ(log::shown(std::string("a\xff\xff" "b")), "a?b");
+    EXPECT_EQ(log::shown(std::string("a\xff\xff"
+                                     "b")),
+              "a?b");
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -1,7 +1,7 @@
 // Reaching a browser control's document from a window handle, over a tree
 // of windows in memory.
-#include "memory_document.h"
 #include "fake_window_tree.h"
+#include "memory_document.h"
 #include "page/page_automation.h"
 
 #include <gtest/gtest.h>
@@ -168,5 +168,5 @@ TEST(DispatchRefTest, FailuresGiveEmptyValues) {
     EXPECT_TRUE(DispatchRef().call("click").isEmpty());
 }
 
-} // namespace
-} // namespace zenvik::page
+}  // namespace
+}  // namespace zenvik::page

@@ -1,6 +1,6 @@
 // The search for a button by identifier over a document in memory.
-#include "memory_document.h"
 #include "fake_window_tree.h"
+#include "memory_document.h"
 #include "page/page_automation.h"
 
 #include <gtest/gtest.h>
@@ -80,24 +80,39 @@ const ClickCase kClickCases[] = {
     {"ByName", {input("submit", "", "logis:noLogis")}, "logis:noLogis", 0, 0},
     {"ByTitleWhenNameAndIdDiffer", {input("reset", "b", "a", "logis:noLogis")}, "logis:noLogis", 0, 0},
     // Its numeric value is 0 and positions start at 1.
-    {"IdentifierWithoutNumberNeverSelectsByPosition", {input("button", "a"), input("submit", "b")}, "logis:noLogis", 0, -1},
+    {"IdentifierWithoutNumberNeverSelectsByPosition",
+     {input("button", "a"), input("submit", "b")},
+     "logis:noLogis",
+     0,
+     -1},
     {"CaseSensitive", {input("button", "logis:noLogis")}, "Logis:NoLogis", 0, -1},
     {"SecondCandidateCountingInputsFirst",
-     {input("text", "t"), input("button", "a"), button("submit", "c"), input("submit", "d")}, "2", 0, 3},
+     {input("text", "t"), input("button", "a"), button("submit", "c"), input("submit", "d")},
+     "2",
+     0,
+     3},
     {"PositionCountsOnIntoButtons", {input("button", "a"), input("text", "t"), button("submit", "c")}, "2", 0, 2},
     {"NumberWithFractionTruncated", {input("button", "a"), input("button", "b")}, "2.9", 0, 1},
     {"NumberAfterWhiteSpace", {input("button", "a"), input("button", "b")}, " 2", 0, 1},
     {"EmptyIdentifierTakesFirstEmptyField",
-     {input("button", "a", "n", "t"), input("button", "b", "n", ""), input("button", "", "n", "t")}, "", 0, 1},
+     {input("button", "a", "n", "t"), input("button", "b", "n", ""), input("button", "", "n", "t")},
+     "",
+     0,
+     1},
     {"SkipOneTakesSecondMatch", {input("button", "x"), input("button", "y"), input("button", "x")}, "x", 1, 2},
     {"SkipTwoWithTwoMatches", {input("button", "x"), input("button", "x")}, "x", 2, -1},
     // A match passed over is not tried by position, but the next element is.
     {"SkippedMatchThenPosition", {input("button", "", "2"), input("button", "b")}, "2", 1, 1},
     {"TextAndImageInputsNeverSelected",
-     {input("text", "logis:noLogis"), input("image", "logis:noLogis")}, "logis:noLogis", 0, -1},
+     {input("text", "logis:noLogis"), input("image", "logis:noLogis")},
+     "logis:noLogis",
+     0,
+     -1},
     {"ButtonElementWithId",
      {input("text", "logis:noLogis"), input("image", "logis:noLogis"), button("submit", "logis:noLogis")},
-     "logis:noLogis", 0, 2},
+     "logis:noLogis",
+     0,
+     2},
     {"InputAfterButtonStillWins", {button("button", "x"), input("button", "x")}, "x", 0, 1},
     {"EmptyTypePassesFilter", {input("", "x")}, "x", 0, 0},
     {"ButtonElementOfOtherTypeNotSelected", {button("menu", "x")}, "x", 0, -1},
@@ -144,7 +159,7 @@ struct FindCase {
     std::string identifier;
     std::int32_t skip;
     std::int32_t positionIn;
-    int expected;             // index of the element found, -1 for none
+    int expected;  // index of the element found, -1 for none
     std::int32_t positionOut;
     std::int32_t skipOut;
 };
@@ -182,5 +197,5 @@ const FindCase kFindCases[] = {
 INSTANTIATE_TEST_SUITE_P(Search, FindInputElementCases, ::testing::ValuesIn(kFindCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-} // namespace
-} // namespace zenvik::page
+}  // namespace
+}  // namespace zenvik::page

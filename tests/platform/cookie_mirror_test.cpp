@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace zenvik::test {
 namespace {
@@ -36,7 +36,7 @@ TEST(CookieMirror, CookiesSurviveInAFileOnlyItsOwnerReads) {
         for (const std::string& cookie : {session, lasting, shortLived}) ASSERT_TRUE(mirror.put(cookie));
         ASSERT_TRUE(mirror.save(kNow));
     }
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
@@ -67,8 +67,8 @@ TEST(CookieMirror, ALineReplacesTheCookieOfTheSameDomainPathAndName) {
     ASSERT_TRUE(mirror.put(line(".localhost", "sid", "domain")));  // for the whole domain: another cookie
     // A domain cookie is the same cookie whether its line writes the dot or not.
     ASSERT_TRUE(mirror.put("localhost\tTRUE\t/\tFALSE\t0\tsid\tdomain2"));
-    EXPECT_EQ(mirror.lines(kNow),
-              (std::vector<std::string>{"localhost\tTRUE\t/\tFALSE\t0\tsid\tdomain2", line("localhost", "sid", "new")}));
+    EXPECT_EQ(mirror.lines(kNow), (std::vector<std::string>{"localhost\tTRUE\t/\tFALSE\t0\tsid\tdomain2",
+                                                            line("localhost", "sid", "new")}));
 
     // Removed only while it still has the value the remover saw.
     const auto stale = parseCookieLine(line("localhost", "sid", "old"));
@@ -91,5 +91,5 @@ TEST(CookieMirror, OnlyCookieLinesAreTaken) {
     EXPECT_EQ(mirror.lines(kNow).size(), 1u);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

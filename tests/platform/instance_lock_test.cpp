@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 extern char** environ;
 
@@ -90,5 +90,5 @@ TEST(InstanceLock, IsUnavailableWhereNoFileOfItsOwnCanBe) {
     EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.lock"));
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -18,7 +18,7 @@ struct TickLog {
 TEST(TimerRule, PeriodChangesFollowTheRule) {
     struct Case {
         const char* name;
-        std::int32_t second;  // period set 300 ms after the first setting of 1000
+        std::int32_t second;              // period set 300 ms after the first setting of 1000
         std::vector<std::int64_t> ticks;  // within the first 2500 ms
     } cases[] = {
         {"same period keeps the countdown", 1000, {1000, 2000}},
@@ -127,5 +127,5 @@ TEST(TickHold, TicksHeldInsideATickRunAfterIt) {
     poll->setPeriod(0);
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -2,9 +2,9 @@
 // editing keys carry control characters as their text.
 #include "qt/integer_edit.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
-#include <gtest/gtest.h>
 
 namespace zenvik {
 namespace {
@@ -33,5 +33,5 @@ TEST(IntegerEdit, EditingKeysStillEdit) {
     }
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

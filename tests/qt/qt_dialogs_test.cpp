@@ -5,6 +5,7 @@
 #include "qt/qt_translation.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 
 namespace zenvik {
@@ -78,14 +78,18 @@ TEST(QtDialogs, ButtonsReadChineseWithAndWithoutQtsTranslation) {
 
         std::string shown;
         std::string title;
-        whenShown([&](QMessageBox& box) { shown = buttonTexts(box); title = box.windowTitle().toStdString(); },
-                  QStringLiteral("确定"));
+        whenShown(
+            [&](QMessageBox& box) {
+                shown = buttonTexts(box);
+                title = box.windowTitle().toStdString();
+            },
+            QStringLiteral("确定"));
         dialogs.inform(text::narrow("已入库"));
         EXPECT_EQ(shown, "确定");
         EXPECT_EQ(title, "信息：");
 
-        for (const auto& [press, answer] : {std::pair{QStringLiteral("是(&Y)"), true},
-                                            std::pair{QStringLiteral("否(&N)"), false}}) {
+        for (const auto& [press, answer] :
+             {std::pair{QStringLiteral("是(&Y)"), true}, std::pair{QStringLiteral("否(&N)"), false}}) {
             whenShown([&](QMessageBox& box) { shown = buttonTexts(box); }, press);
             EXPECT_EQ(dialogs.askYesNo(text::narrow("确定删除？")), answer);
             EXPECT_EQ(shown, "否(&N)|是(&Y)");
@@ -131,5 +135,5 @@ TEST(QtDialogs, TextIsShownAsTyped) {
     EXPECT_GE(shownWidth, needed);
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -1,8 +1,8 @@
-#include "qt/qt_text.h"
 #include "qt/qt_timer.h"
+#include "qt/qt_text.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 namespace zenvik {
 namespace {
@@ -21,11 +21,15 @@ TEST(QtTimer, TicksUntilStopped) {
 }
 
 TEST(QtText, NarrowTextAtTheWidgets) {
-    EXPECT_EQ(toQString("\xD6\xD0" "a"), QStringLiteral("中a"));
+    EXPECT_EQ(toQString("\xD6\xD0"
+                        "a"),
+              QStringLiteral("中a"));
     EXPECT_EQ(toNarrow(QStringLiteral("卡号")), std::optional<Text>("\xBF\xA8\xBA\xC5"));
     EXPECT_FALSE(toNarrow(QString::fromUtf8("\xF0\x9F\x98\x80")).has_value());
-    EXPECT_EQ(toNarrowLossy(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), "a?b");
+    EXPECT_EQ(toNarrowLossy(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                              "b")),
+              "a?b");
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

@@ -2,9 +2,10 @@
 // the event loop running meanwhile, ticks and the seller's input held until
 // the request is over, and a quit ending the request at once.
 
-#include "qt/qt_timer.h"
 #include "qt/responsive_http_client.h"
+#include "qt/qt_timer.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -192,5 +192,5 @@ TEST(ResponsiveHttpClient, QuittingDuringTheWaitEndsTheRequestAtOnce) {
     QCoreApplication::exec();
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

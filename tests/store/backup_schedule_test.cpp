@@ -1,9 +1,9 @@
 // The backup's schedule on a manual clock: one backup at start, one a day,
 // each done in slices between which the clock (and so the window) moves on.
 
+#include "store/backup_schedule.h"
 #include "manual_clock.h"
 #include "program_directory.h"
-#include "store/backup_schedule.h"
 
 #include <algorithm>
 
@@ -73,5 +73,5 @@ TEST_F(BackupScheduleTest, ABackupCutOffByTheEndOfTheProgramLeavesNothing) {
     EXPECT_TRUE(entries().empty());
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

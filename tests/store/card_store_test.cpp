@@ -228,7 +228,8 @@ TEST_F(CardStoreTest, AProductNeverReachesTheStoresOfANameThatDiffersInLetterCas
         {"reserve", [&] { return abc.reserveFirstCard(ledger, order, 1) == CardStoreOutcome::Unreachable; }},
         {"report", [&] { return abc.recordReported(ledger, order, "t", 1) == CardStoreOutcome::Unreachable; }},
         {"return", [&] { return abc.returnReserved(ledger, order, 1) == CardStoreOutcome::Unreachable; }},
-        {"sold by hand", [&] { return abc.recordReservedAsSold(ledger, order, "t", 1) == CardStoreOutcome::Unreachable; }},
+        {"sold by hand",
+         [&] { return abc.recordReservedAsSold(ledger, order, "t", 1) == CardStoreOutcome::Unreachable; }},
     };
     for (const Step& step : steps) EXPECT_TRUE(step.refused()) << step.name;
     EXPECT_EQ(filesBelow(dir.path() / "sp"), before);
@@ -236,5 +237,5 @@ TEST_F(CardStoreTest, AProductNeverReachesTheStoresOfANameThatDiffersInLetterCas
     EXPECT_TRUE(ledger.entries().empty());
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <iterator>
 #include <map>
 #include <regex>
-#include <sqlite3.h>
 
 namespace zenvik {
 namespace {
@@ -216,25 +216,23 @@ TEST_P(RefusedNameTest, CreatesNothing) {
     EXPECT_EQ(snapshot(dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogue, RefusedNameTest,
-    ::testing::Values(
-        Refusal{"Empty", "", {AddOutcome::EmptyName, {}}},
-        Refusal{"Listed", "Card", {AddOutcome::AlreadyListed, {}}},
-        Refusal{"Slash", "a/b", {AddOutcome::NotAFileName, {}}},
-        Refusal{"ZeroByte", std::string("a\0b", 3), {AddOutcome::NotAFileName, {}}},
-        Refusal{"Dot", ".", {AddOutcome::NotAFileName, {}}},
-        Refusal{"DotDot", "..", {AddOutcome::NotAFileName, {}}},
-        Refusal{"LongAscii", std::string(232, 'x'), {AddOutcome::NameTooLong, {}}},
-        // 156 bytes of narrow text, but 234 bytes of UTF-8 on the disk
-        Refusal{"LongChinese", repeated("卡", 78), {AddOutcome::NameTooLong, {}}},
-        Refusal{"CatalogueAlias", "sp", {AddOutcome::CatalogueName, {}}},
-        Refusal{"CatalogueAliasUpper", "SP", {AddOutcome::CatalogueName, {}}},
-        Refusal{"ListedInOtherCase", "card", {AddOutcome::SharesStores, "Card"}},
-        Refusal{"StockIsListedDiscard", "CARD2", {AddOutcome::SharesStores, "Card"}},
-        Refusal{"DiscardIsListedStock", "gift", {AddOutcome::SharesStores, "Gift2"}},
-        Refusal{"NotCodePage936", "\x81", {AddOutcome::UnstorableName, {}}}),
-    [](const auto& row) { return std::string(row.param.label); });
+INSTANTIATE_TEST_SUITE_P(Catalogue, RefusedNameTest,
+                         ::testing::Values(Refusal{"Empty", "", {AddOutcome::EmptyName, {}}},
+                                           Refusal{"Listed", "Card", {AddOutcome::AlreadyListed, {}}},
+                                           Refusal{"Slash", "a/b", {AddOutcome::NotAFileName, {}}},
+                                           Refusal{"ZeroByte", std::string("a\0b", 3), {AddOutcome::NotAFileName, {}}},
+                                           Refusal{"Dot", ".", {AddOutcome::NotAFileName, {}}},
+                                           Refusal{"DotDot", "..", {AddOutcome::NotAFileName, {}}},
+                                           Refusal{"LongAscii", std::string(232, 'x'), {AddOutcome::NameTooLong, {}}},
+                                           // 156 bytes of narrow text, but 234 bytes of UTF-8 on the disk
+                                           Refusal{"LongChinese", repeated("卡", 78), {AddOutcome::NameTooLong, {}}},
+                                           Refusal{"CatalogueAlias", "sp", {AddOutcome::CatalogueName, {}}},
+                                           Refusal{"CatalogueAliasUpper", "SP", {AddOutcome::CatalogueName, {}}},
+                                           Refusal{"ListedInOtherCase", "card", {AddOutcome::SharesStores, "Card"}},
+                                           Refusal{"StockIsListedDiscard", "CARD2", {AddOutcome::SharesStores, "Card"}},
+                                           Refusal{"DiscardIsListedStock", "gift", {AddOutcome::SharesStores, "Gift2"}},
+                                           Refusal{"NotCodePage936", "\x81", {AddOutcome::UnstorableName, {}}}),
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(CatalogueTest, LeftoverStoreOfAnUnlistedProductIsReplaced) {
     makeCatalogue();
@@ -252,8 +250,7 @@ struct CreationFailure {
 };
 void PrintTo(const CreationFailure& failure, std::ostream* out) { *out << failure.label; }
 
-class StoreCreationFailureTest : public CatalogueTest,
-                                 public ::testing::WithParamInterface<CreationFailure> {};
+class StoreCreationFailureTest : public CatalogueTest, public ::testing::WithParamInterface<CreationFailure> {};
 
 TEST_P(StoreCreationFailureTest, AddsNoRecordAndLeavesNoStrayFile) {
     makeCatalogue({"Card"});
@@ -267,13 +264,14 @@ TEST_P(StoreCreationFailureTest, AddsNoRecordAndLeavesNoStrayFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, StoreCreationFailureTest,
-    ::testing::Values(
-        CreationFailure{"NoStoreDirectory", [](const fs::path& dir) { fs::remove(dir); }, {}},
-        CreationFailure{"StockFileIsADirectory", [](const fs::path& dir) { fs::create_directory(dir / "X.edb"); },
-                        {"X.edb"}},
-        // The stock store is made first, so this one must be removed again.
-        CreationFailure{"DiscardFileIsADirectory",
-                        [](const fs::path& dir) { fs::create_directory(dir / "X2.edb"); }, {"X2.edb"}}),
+    ::testing::Values(CreationFailure{"NoStoreDirectory", [](const fs::path& dir) { fs::remove(dir); }, {}},
+                      CreationFailure{"StockFileIsADirectory",
+                                      [](const fs::path& dir) { fs::create_directory(dir / "X.edb"); },
+                                      {"X.edb"}},
+                      // The stock store is made first, so this one must be removed again.
+                      CreationFailure{"DiscardFileIsADirectory",
+                                      [](const fs::path& dir) { fs::create_directory(dir / "X2.edb"); },
+                                      {"X2.edb"}}),
     [](const auto& row) { return std::string(row.param.label); });
 
 class RemoveProductTest : public CatalogueTest {
@@ -385,7 +383,7 @@ TEST_F(RemoveProductTest, RemovesOnlyTheNamedOneOfTwoNamesThatDifferInLetterCase
     CardStore upper(db, base, "ABC");
     ASSERT_TRUE(upper.reachable());
     const auto storesOfUpper = std::map<std::string, std::string>{{"ABC.edb", readBytes(sp / "ABC.edb")},
-                                                                   {"ABC2.edb", readBytes(sp / "ABC2.edb")}};
+                                                                  {"ABC2.edb", readBytes(sp / "ABC2.edb")}};
 
     EXPECT_EQ(catalogue().remove("abc"), RemoveOutcome::Removed);
     EXPECT_THAT(listed(), ElementsAre("A", "B", "ABC"));
@@ -400,5 +398,5 @@ TEST_F(RemoveProductTest, RemovesOnlyTheNamedOneOfTwoNamesThatDifferInLetterCase
     EXPECT_EQ(fileNames(deleted).size(), 2u);
 }
 
-} // namespace
-} // namespace zenvik
+}  // namespace
+}  // namespace zenvik

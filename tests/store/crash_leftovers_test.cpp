@@ -3,18 +3,18 @@
 // process killed inside a commit across a product's stock and the delivery
 // ledger.
 
+#include "store/crash_leftovers.h"
 #include "kill_point_vfs.h"
 #include "program_directory.h"
 #include "store/card_store.h"
-#include "store/crash_leftovers.h"
 
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zenvik::test {
 namespace {
@@ -31,17 +31,17 @@ TEST(LeftoverNames, AreNeverTheNamesOfStoresOrTheirJournals) {
         {"sp.edb.new-Ab3dE9", true, false},
         {"sp.edb.new-Ab3dE9-journal", true, false},
         {"测试2.edb.new-000000", true, false},
-        {"sp.edb.new-Ab3d", false, false},            // too short for mkstemp's six
+        {"sp.edb.new-Ab3d", false, false},  // too short for mkstemp's six
         {"sp.edb.new-Ab3dE9x", false, false},
         {"sp.edb.new-Ab.dE9", false, false},
-        {"x.new-abcdef.edb", false, false},           // a product "x.new-abcdef"
-        {"x.new-abcdef.edb-journal", false, false},   // its hot journal
+        {"x.new-abcdef.edb", false, false},          // a product "x.new-abcdef"
+        {"x.new-abcdef.edb-journal", false, false},  // its hot journal
         {".new-abcdef", false, false},
         {"sp.edb", false, false},
         {"A.edb-journal", false, false},
         {"A.edb-mj0A1B2C93F", false, true},
         {"delivered.edb-mjabc", false, true},
-        {"A-mjAB.edb", false, false},                 // a product "A-mjAB"
+        {"A-mjAB.edb", false, false},  // a product "A-mjAB"
         {"A.edb-mj", false, false},
         {"A.edb-mjXYZ", false, false},
         {"-mj12", false, false},
@@ -73,14 +73,25 @@ protected:
 };
 
 TEST_F(CrashLeftovers, RemovesTheProgramsOwnTemporariesAndNothingElse) {
-    const std::vector<std::string> leftovers = {
-        "sp.edb.new-Ab3dE9", "sp.edb.new-Ab3dE9-journal", "delivered.edb.new-x0Y1z2",
-        "sp/A.edb.new-QWErty", "sp/A2.edb.new-123456-journal", "server.ini.tmp",
-        "backup/20260101-120000.partial/sp/A.edb", "backup/20260101-120000-2.partial/sp.edb"};
-    const std::vector<std::string> kept = {
-        "sp.edb", "sp/A.edb", "sp/A.edb-journal", "sp/A2.edb", "server.ini", "delivered.edb-journal",
-        "backup/20260101-120000/sp.edb", "backup/notes.partial/x", "sp/deleted/A.edb.new-QWErty",
-        "sp/x.new-abc.edb", "other/sp.edb.new-Ab3dE9"};
+    const std::vector<std::string> leftovers = {"sp.edb.new-Ab3dE9",
+                                                "sp.edb.new-Ab3dE9-journal",
+                                                "delivered.edb.new-x0Y1z2",
+                                                "sp/A.edb.new-QWErty",
+                                                "sp/A2.edb.new-123456-journal",
+                                                "server.ini.tmp",
+                                                "backup/20260101-120000.partial/sp/A.edb",
+                                                "backup/20260101-120000-2.partial/sp.edb"};
+    const std::vector<std::string> kept = {"sp.edb",
+                                           "sp/A.edb",
+                                           "sp/A.edb-journal",
+                                           "sp/A2.edb",
+                                           "server.ini",
+                                           "delivered.edb-journal",
+                                           "backup/20260101-120000/sp.edb",
+                                           "backup/notes.partial/x",
+                                           "sp/deleted/A.edb.new-QWErty",
+                                           "sp/x.new-abc.edb",
+                                           "other/sp.edb.new-Ab3dE9"};
     for (const std::string& file : leftovers) write(file);
     for (const std::string& file : kept) write(file);
 
@@ -111,21 +122,18 @@ std::string journalNaming(const std::string& superJournal) {
 
 struct SuperJournalCase {
     const char* name;
-    std::string superJournal;               // relative to the program's directory
-    std::vector<std::string> listed;        // journal paths it names; "@" stands for the directory
-    std::vector<std::string> namingIt;      // journals that are there and name it, relative
-    std::vector<std::string> notNamingIt;   // journals that are there and name none
+    std::string superJournal;              // relative to the program's directory
+    std::vector<std::string> listed;       // journal paths it names; "@" stands for the directory
+    std::vector<std::string> namingIt;     // journals that are there and name it, relative
+    std::vector<std::string> notNamingIt;  // journals that are there and name none
     bool kept;
 };
 
-class SuperJournalLeftover : public CrashLeftovers,
-                             public ::testing::WithParamInterface<SuperJournalCase> {};
+class SuperJournalLeftover : public CrashLeftovers, public ::testing::WithParamInterface<SuperJournalCase> {};
 
 TEST_P(SuperJournalLeftover, GoesOnlyWhenNoJournalItListsNamesItBack) {
     const SuperJournalCase& c = GetParam();
-    auto full = [&](std::string path) {
-        return path.rfind('@', 0) == 0 ? dir.path().string() + path.substr(1) : path;
-    };
+    auto full = [&](std::string path) { return path.rfind('@', 0) == 0 ? dir.path().string() + path.substr(1) : path; };
     std::string contents;
     for (const std::string& listed : c.listed) {
         contents += full(listed);
@@ -148,21 +156,36 @@ const std::vector<std::string> kThreeJournals = {"@/sp/A.edb-journal", "@/sp/A2.
 
 INSTANTIATE_TEST_SUITE_P(
     CrashLeftovers, SuperJournalLeftover,
-    ::testing::Values(
-        SuperJournalCase{"NoListedJournalLeft", "sp/A.edb-mj1A2B3C9D4", kThreeJournals, {}, {}, false},
-        SuperJournalCase{"OneListedJournalNamesIt", "sp/A.edb-mj1A2B3C9D4", kThreeJournals,
-                         {"delivered.edb-journal"}, {"sp/A2.edb-journal"}, true},
-        // Killed before any journal was told of it: each rolls back alone.
-        SuperJournalCase{"ListedJournalsNameNone", "sp/A.edb-mj1A2B3C9D4", kThreeJournals, {},
-                         {"sp/A.edb-journal", "sp/A2.edb-journal", "delivered.edb-journal"}, false},
-        SuperJournalCase{"OnlyAnUnlistedJournalNamesIt", "sp/A.edb-mj1A2B3C9D4", {"@/sp/A.edb-journal"},
-                         {"sp/B.edb-journal"}, {}, false},
-        SuperJournalCase{"EmptyAsWrittenByACrash", "sp/A.edb-mj1A2B3C9D4", {}, {}, {}, false},
-        // Written from where the program's directory lay before it was moved.
-        SuperJournalCase{"DirectoryMovedSince", "sp/A.edb-mj1A2B3C9D4",
-                         {"/old/place/sp/A.edb-journal", "/old/place/sp/A2.edb-journal"},
-                         {"sp/A2.edb-journal"}, {}, true},
-        SuperJournalCase{"BesideTheCatalogue", "sp.edb-mj0000009FF", {"@/sp.edb-journal"}, {}, {}, false}),
+    ::testing::Values(SuperJournalCase{"NoListedJournalLeft", "sp/A.edb-mj1A2B3C9D4", kThreeJournals, {}, {}, false},
+                      SuperJournalCase{"OneListedJournalNamesIt",
+                                       "sp/A.edb-mj1A2B3C9D4",
+                                       kThreeJournals,
+                                       {"delivered.edb-journal"},
+                                       {"sp/A2.edb-journal"},
+                                       true},
+                      // Killed before any journal was told of it: each rolls back alone.
+                      SuperJournalCase{"ListedJournalsNameNone",
+                                       "sp/A.edb-mj1A2B3C9D4",
+                                       kThreeJournals,
+                                       {},
+                                       {"sp/A.edb-journal", "sp/A2.edb-journal", "delivered.edb-journal"},
+                                       false},
+                      SuperJournalCase{"OnlyAnUnlistedJournalNamesIt",
+                                       "sp/A.edb-mj1A2B3C9D4",
+                                       {"@/sp/A.edb-journal"},
+                                       {"sp/B.edb-journal"},
+                                       {},
+                                       false},
+                      SuperJournalCase{"EmptyAsWrittenByACrash", "sp/A.edb-mj1A2B3C9D4", {}, {}, {}, false},
+                      // Written from where the program's directory lay before it was moved.
+                      SuperJournalCase{"DirectoryMovedSince",
+                                       "sp/A.edb-mj1A2B3C9D4",
+                                       {"/old/place/sp/A.edb-journal", "/old/place/sp/A2.edb-journal"},
+                                       {"sp/A2.edb-journal"},
+                                       {},
+                                       true},
+                      SuperJournalCase{
+                          "BesideTheCatalogue", "sp.edb-mj0000009FF", {"@/sp.edb-journal"}, {}, {}, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A delivery's first step, the card reserved for its order (one commit
@@ -241,5 +264,5 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledCommit{"AfterCommitPoint", KillPoint::AfterCommitPoint, false, false, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -9,8 +9,8 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 namespace zenvik::test {
 namespace {
@@ -171,7 +171,6 @@ TEST_F(Ledger, AFileThatIsNoLedgerIsNeitherOpenedNorChanged) {
     EXPECT_FALSE(wrong.open(path("no/such/dir/ledger.db"), {}));
 }
 
-
 // A ledger as the version before this one wrote it: format 1, without the
 // delivery server's last status.
 void writeFormatOneLedger(const std::string& utf8Path) {
@@ -283,5 +282,5 @@ TEST_F(Ledger, ALedgerOfANewerVersionIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"9"});
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -45,13 +45,9 @@ int fileSync(sqlite3_file* f, int flags) {
     }
     return result;
 }
-int fileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return own(f)->real()->pMethods->xFileSize(own(f)->real(), size);
-}
+int fileSize(sqlite3_file* f, sqlite3_int64* size) { return own(f)->real()->pMethods->xFileSize(own(f)->real(), size); }
 int fileLock(sqlite3_file* f, int level) { return own(f)->real()->pMethods->xLock(own(f)->real(), level); }
-int fileUnlock(sqlite3_file* f, int level) {
-    return own(f)->real()->pMethods->xUnlock(own(f)->real(), level);
-}
+int fileUnlock(sqlite3_file* f, int level) { return own(f)->real()->pMethods->xUnlock(own(f)->real(), level); }
 int fileCheckReserved(sqlite3_file* f, int* out) {
     return own(f)->real()->pMethods->xCheckReservedLock(own(f)->real(), out);
 }
@@ -59,15 +55,13 @@ int fileControl(sqlite3_file* f, int op, void* arg) {
     return own(f)->real()->pMethods->xFileControl(own(f)->real(), op, arg);
 }
 int fileSectorSize(sqlite3_file* f) { return own(f)->real()->pMethods->xSectorSize(own(f)->real()); }
-int fileCharacteristics(sqlite3_file* f) {
-    return own(f)->real()->pMethods->xDeviceCharacteristics(own(f)->real());
-}
+int fileCharacteristics(sqlite3_file* f) { return own(f)->real()->pMethods->xDeviceCharacteristics(own(f)->real()); }
 
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = own(f);
-    file->kind = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TRANSIENT_DB |
-                          SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
-                          SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL);
+    file->kind =
+        flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_MAIN_JOURNAL |
+                 SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL);
     const int result = base->xOpen(base, name, file->real(), flags, outFlags);
     if (result != SQLITE_OK) {
         f->pMethods = nullptr;
@@ -86,24 +80,20 @@ int vfsDelete(sqlite3_vfs*, const char* name, int syncDirectory) {
     return result;
 }
 
-int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return base->xAccess(base, name, flags, out);
-}
+int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return base->xAccess(base, name, flags, out); }
 int vfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
     return base->xFullPathname(base, name, size, out);
 }
 void* vfsDlOpen(sqlite3_vfs*, const char* name) { return base->xDlOpen(base, name); }
 void vfsDlError(sqlite3_vfs*, int size, char* out) { base->xDlError(base, size, out); }
-void (*vfsDlSym(sqlite3_vfs*, void* handle, const char* symbol))() {
-    return base->xDlSym(base, handle, symbol);
-}
+void (*vfsDlSym(sqlite3_vfs*, void* handle, const char* symbol))() { return base->xDlSym(base, handle, symbol); }
 void vfsDlClose(sqlite3_vfs*, void* handle) { base->xDlClose(base, handle); }
 int vfsRandomness(sqlite3_vfs*, int size, char* out) { return base->xRandomness(base, size, out); }
 int vfsSleep(sqlite3_vfs*, int microseconds) { return base->xSleep(base, microseconds); }
 int vfsCurrentTime(sqlite3_vfs*, double* out) { return base->xCurrentTime(base, out); }
 int vfsLastError(sqlite3_vfs*, int size, char* out) { return base->xGetLastError(base, size, out); }
 
-} // namespace
+}  // namespace
 
 void installKillPoint(KillPoint point) {
     killPoint = point;
@@ -143,4 +133,4 @@ void installKillPoint(KillPoint point) {
     sqlite3_vfs_register(&killing, 1);
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

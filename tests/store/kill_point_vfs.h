@@ -17,4 +17,4 @@ enum class KillPoint {
 // afterwards in this process.
 void installKillPoint(KillPoint point);
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

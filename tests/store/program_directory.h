@@ -43,4 +43,4 @@ inline Records numberedCards(const std::string& prefix, int count) {
     return cards(numbers);
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -55,7 +55,8 @@ TEST(RecordDatabaseWithoutStore, ReadsNothingAndWritesNothing) {
     EXPECT_FALSE(db.purgeDeleted());
     EXPECT_FALSE(db.clearStore());
     EXPECT_FALSE(db.inTransaction([] { return true; }));
-    EXPECT_FALSE(db.inTransactionWith("x", [](sqlite3*, const std::string&) { return true; }, [] { return true; }));
+    EXPECT_FALSE(db.inTransactionWith(
+        "x", [](sqlite3*, const std::string&) { return true; }, [] { return true; }));
 }
 
 using AddAndDelete = StoreTest;
@@ -113,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CutCase{"Exactly512", Text(512, 'a'), Text(512, 'a')},
                       CutCase{"Ascii600", Text(600, 'a'), Text(512, 'a')},
                       CutCase{"DoubleByteAcrossTheLimit", Text(511, 'a') + kHan + "b", Text(511, 'a')},
-                      CutCase{"DoubleByteEndingAtTheLimit", Text(510, 'a') + kHan + "b",
-                              Text(510, 'a') + kHan}),
+                      CutCase{"DoubleByteEndingAtTheLimit", Text(510, 'a') + kHan + "b", Text(510, 'a') + kHan}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(AddAndDelete, FieldLengthsOfTheStoreFileApply) {
@@ -300,5 +300,5 @@ TEST_F(SelectStore, EachStoreKeepsItsOwnPosition) {
     EXPECT_EQ(db.currentPath(), newerX);
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -2,22 +2,22 @@
 // written while it is copied, a store that cannot be read, and a backup cut
 // off by a crash.
 
+#include "store/store_backup.h"
 #include "file_mode.h"
 #include "log/log.h"
 #include "program_directory.h"
 #include "sqlite_file.h"
 #include "store/card_store.h"
 #include "store/crash_leftovers.h"
-#include "store/store_backup.h"
 
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace zenvik::test {
 namespace {
@@ -91,9 +91,8 @@ TEST_F(StoreBackupTest, HoldsEveryListedStoreAndTheRecordFilesWithTheSameRecords
     EXPECT_EQ(entries(), std::vector<std::string>{backup::nameFor(kNow)});
     EXPECT_TRUE(backup.failed().empty());
     const std::string chineseUtf8 = "测试";
-    EXPECT_EQ(sorted(backup.copied()),
-              sorted({"sp.edb", "sp/A.edb", "sp/A2.edb", "sp/" + chineseUtf8 + ".edb",
-                      "sp/" + chineseUtf8 + "2.edb", "delivered.edb", "ledger.db"}));
+    EXPECT_EQ(sorted(backup.copied()), sorted({"sp.edb", "sp/A.edb", "sp/A2.edb", "sp/" + chineseUtf8 + ".edb",
+                                               "sp/" + chineseUtf8 + "2.edb", "delivered.edb", "ledger.db"}));
 
     const Text copy = copyBase(backup.published());
     EXPECT_EQ(readFromDisk(cataloguePath(copy), 1), readFromDisk(cataloguePath(base()), 1));
@@ -140,7 +139,7 @@ struct KeepCase {
     const char* name;
     std::vector<std::string> existing;  // directories already in backup/
     std::time_t now;
-    std::vector<std::string> left;      // backup/ afterwards, sorted
+    std::vector<std::string> left;  // backup/ afterwards, sorted
 };
 
 class KeepingTheNewest : public StoreBackupTest, public ::testing::WithParamInterface<KeepCase> {};
@@ -173,18 +172,17 @@ const std::string kNowName = backup::nameFor(kNow);
 
 INSTANTIATE_TEST_SUITE_P(
     StoreBackup, KeepingTheNewest,
-    ::testing::Values(
-        KeepCase{"FewerThanTen", dailyNames(1, 3), kNow, plus(dailyNames(1, 3), {kNowName})},
-        KeepCase{"TwelveOlder", dailyNames(1, 12), kNow, plus(dailyNames(4, 9), {kNowName})},
-        // Same-second backups are numbered and sort after the plain name.
-        KeepCase{"SameSecond", plus(dailyNames(1, 9), {kNowName}), kNow,
-                 plus(dailyNames(2, 8), {kNowName, kNowName + "-2"})},
-        // Clock set back: the new backup is still the one kept for sure.
-        KeepCase{"ClockSetBack", dailyNames(1, 12), std::time_t{1000000000},
-                 plus(dailyNames(4, 9), {backup::nameFor(1000000000)})},
-        // Entries of other names are never touched, nor counted.
-        KeepCase{"OtherEntries", plus(dailyNames(1, 10), {"notes", "2026-01-01", "20260101-1200"}), kNow,
-                 plus(dailyNames(2, 9), {kNowName, "notes", "2026-01-01", "20260101-1200"})}),
+    ::testing::Values(KeepCase{"FewerThanTen", dailyNames(1, 3), kNow, plus(dailyNames(1, 3), {kNowName})},
+                      KeepCase{"TwelveOlder", dailyNames(1, 12), kNow, plus(dailyNames(4, 9), {kNowName})},
+                      // Same-second backups are numbered and sort after the plain name.
+                      KeepCase{"SameSecond", plus(dailyNames(1, 9), {kNowName}), kNow,
+                               plus(dailyNames(2, 8), {kNowName, kNowName + "-2"})},
+                      // Clock set back: the new backup is still the one kept for sure.
+                      KeepCase{"ClockSetBack", dailyNames(1, 12), std::time_t{1000000000},
+                               plus(dailyNames(4, 9), {backup::nameFor(1000000000)})},
+                      // Entries of other names are never touched, nor counted.
+                      KeepCase{"OtherEntries", plus(dailyNames(1, 10), {"notes", "2026-01-01", "20260101-1200"}), kNow,
+                               plus(dailyNames(2, 9), {kNowName, "notes", "2026-01-01", "20260101-1200"})}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(StoreBackupTest, AStoreWrittenBetweenSlicesIsCopiedAtOneConsistentState) {
@@ -255,8 +253,7 @@ TEST_P(UnreadableStore, DoesNotStopTheBackupOfTheOthersAndIsLogged) {
     ASSERT_EQ(runToEnd(backup), StoreBackup::State::Finished);
 
     EXPECT_EQ(backup.failed(), std::vector<std::string>{"sp/B.edb"});
-    EXPECT_EQ(sorted(backup.copied()),
-              sorted({"sp.edb", "sp/A.edb", "sp/A2.edb", "sp/B2.edb", "delivered.edb"}));
+    EXPECT_EQ(sorted(backup.copied()), sorted({"sp.edb", "sp/A.edb", "sp/A2.edb", "sp/B2.edb", "delivered.edb"}));
     const Text copy = copyBase(backup.published());
     EXPECT_EQ(readFromDisk(stockStorePath(copy, "A")), cards({"1", "2"}));
     EXPECT_EQ(readFromDisk(discardStorePath(copy, "B")), cards({"9"}));
@@ -342,13 +339,13 @@ TEST(BackupNames, SortByTimeAndAreTellableFromTemporaries) {
         EXPECT_FALSE(backup::isPartialName(name)) << name;
         EXPECT_TRUE(backup::isPartialName(std::string(name) + ".partial")) << name;
     }
-    for (const char* name : {"", "notes", "2026-08-06", "20260806-1430", "20260806-143005-",
-                             "20260806_143005", "20260806-143005.partial", "x20260806-143005"}) {
+    for (const char* name : {"", "notes", "2026-08-06", "20260806-1430", "20260806-143005-", "20260806_143005",
+                             "20260806-143005.partial", "x20260806-143005"}) {
         EXPECT_FALSE(backup::isBackupName(name)) << name;
     }
     EXPECT_FALSE(backup::isPartialName(".partial"));
     EXPECT_FALSE(backup::isPartialName("notes.partial"));
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

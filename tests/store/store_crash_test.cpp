@@ -2,17 +2,17 @@
 // open afterwards with each transaction either whole or absent, never in
 // part, also a transaction across a store and the delivery ledger.
 
+#include "sqlite_file.h"
 #include "store/card_store.h"
 #include "store/store_paths.h"
-#include "sqlite_file.h"
 #include "store_test_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace zenvik::test {
 namespace {
@@ -148,5 +148,5 @@ TEST_P(KilledWrite, ACardsStepsWithTheLedgerAreWholeOrAbsent) {
 INSTANTIATE_TEST_SUITE_P(RecordDatabase, KilledWrite, ::testing::Values(0, 30, 100, 250, 500, 1000),
                          [](const auto& row) { return "After" + std::to_string(row.param) + "ms"; });
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

@@ -21,9 +21,7 @@ std::string contentsOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void writeFile(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 std::vector<std::string> filesIn(const fs::path& directory) {
     std::vector<std::string> names;
@@ -164,25 +162,24 @@ TEST_P(OpenBadFile, FailsAndLeavesFileAndCurrentStoreAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     RecordDatabase, OpenBadFile,
-    ::testing::Values(
-        BadFile{"Missing", [](const fs::path&, const fs::path&) {}},
-        BadFile{"Empty", [](const fs::path& file, const fs::path&) { writeFile(file, ""); }},
-        BadFile{"Garbage",
-                [](const fs::path& file, const fs::path&) { writeFile(file, std::string(8192, '\x5a')); }},
-        BadFile{"Directory", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
-        BadFile{"TruncatedStore",
-                [](const fs::path& file, const fs::path& good) {
-                    const std::string whole = contentsOf(good);
-                    writeFile(file, whole.substr(0, whole.size() / 2));
-                }},
-        BadFile{"SqliteFileOfAnotherProgram",
-                [](const fs::path& file, const fs::path&) {
-                    sqlite3* other = nullptr;
-                    sqlite3_open(file.c_str(), &other);
-                    sqlite3_exec(other, "CREATE TABLE records(id INTEGER PRIMARY KEY, f1 BLOB)", nullptr,
-                                 nullptr, nullptr);
-                    sqlite3_close(other);
-                }}),
+    ::testing::Values(BadFile{"Missing", [](const fs::path&, const fs::path&) {}},
+                      BadFile{"Empty", [](const fs::path& file, const fs::path&) { writeFile(file, ""); }},
+                      BadFile{"Garbage", [](const fs::path& file,
+                                            const fs::path&) { writeFile(file, std::string(8192, '\x5a')); }},
+                      BadFile{"Directory", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }},
+                      BadFile{"TruncatedStore",
+                              [](const fs::path& file, const fs::path& good) {
+                                  const std::string whole = contentsOf(good);
+                                  writeFile(file, whole.substr(0, whole.size() / 2));
+                              }},
+                      BadFile{"SqliteFileOfAnotherProgram",
+                              [](const fs::path& file, const fs::path&) {
+                                  sqlite3* other = nullptr;
+                                  sqlite3_open(file.c_str(), &other);
+                                  sqlite3_exec(other, "CREATE TABLE records(id INTEGER PRIMARY KEY, f1 BLOB)", nullptr,
+                                               nullptr, nullptr);
+                                  sqlite3_close(other);
+                              }}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(OpenStore, APathWithoutACharacterOfTheCodePageFails) {
@@ -224,5 +221,5 @@ TEST(StoreFields, NamesAndLengthsOfTheSystemsStores) {
     EXPECT_EQ(text::narrow("卡号"), "\xBF\xA8\xBA\xC5");
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

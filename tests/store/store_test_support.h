@@ -55,4 +55,4 @@ protected:
     RecordDatabase db;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

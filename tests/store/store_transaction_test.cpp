@@ -70,8 +70,8 @@ TEST_F(Transaction, OnlyTheStoreThatWasCurrentIsWritten) {
         EXPECT_FALSE(db.clearStore());
         EXPECT_FALSE(db.closeStore(store));
         EXPECT_FALSE(db.inTransaction([] { return true; }));
-        EXPECT_FALSE(db.inTransactionWith(other, [](sqlite3*, const std::string&) { return true; },
-                                          [] { return true; }));
+        EXPECT_FALSE(db.inTransactionWith(
+            other, [](sqlite3*, const std::string&) { return true; }, [] { return true; }));
         return db.selectStore("s");
     }));
     EXPECT_EQ(readFromDisk(store), cards({"A"}));
@@ -191,12 +191,12 @@ TEST_F(TransactionWith, EitherSideFailingLandsNothing) {
     };
     // The store's delete and insert come first: a failure after them takes
     // them back.
-    for (const Case& c : {Case{"alongside fails", dir.base() + "ledger.db", failing, true},
-                          Case{"body fails", dir.base() + "ledger.db", insert("x"), false},
-                          Case{"no such file", dir.base() + "missing.db", insert("x"), true},
-                          Case{"not a database", dir.base() + "broken.db", insert("x"), true},
-                          Case{"no path", Text{}, insert("x"), true},
-                          Case{"no work", dir.base() + "ledger.db", {}, true}}) {
+    for (const Case& c :
+         {Case{"alongside fails", dir.base() + "ledger.db", failing, true},
+          Case{"body fails", dir.base() + "ledger.db", insert("x"), false},
+          Case{"no such file", dir.base() + "missing.db", insert("x"), true},
+          Case{"not a database", dir.base() + "broken.db", insert("x"), true},
+          Case{"no path", Text{}, insert("x"), true}, Case{"no work", dir.base() + "ledger.db", {}, true}}) {
         SCOPED_TRACE(c.name);
         db.selectStore("s");
         db.goFirst();
@@ -221,5 +221,5 @@ TEST_F(TransactionWith, EitherSideFailingLandsNothing) {
     EXPECT_EQ(entries(), std::vector<std::string>{"took A"});
 }
 
-} // namespace
-} // namespace zenvik::test
+}  // namespace
+}  // namespace zenvik::test

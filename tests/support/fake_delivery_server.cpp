@@ -56,4 +56,4 @@ std::vector<RecordedRequest> FakeDeliveryServer::requests() const {
     return requests_;
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -41,4 +41,4 @@ private:
     std::vector<RecordedRequest> requests_;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

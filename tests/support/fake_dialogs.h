@@ -32,4 +32,4 @@ public:
     std::function<void(const Text&)> onMessage;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -11,13 +11,14 @@ namespace {
 Text consignButtonHtml(ConsignButton button) {
     switch (button) {
     case ConsignButton::Immediate:
-        return text::narrow("<input type=\"button\" id=\"logis:noLogis\" value=\"无需物流\" onclick=\"consign()\">\r\n");
+        return text::narrow(
+            "<input type=\"button\" id=\"logis:noLogis\" value=\"无需物流\" onclick=\"consign()\">\r\n");
     case ConsignButton::Late:
         return "<script>setTimeout(function () { var button = document.createElement('input'); "
                "button.type = 'button'; button.id = 'logis:noLogis'; button.onclick = consign; "
-               "document.body.appendChild(button); }, " + std::to_string(kLateButtonMs) + ");</script>\r\n";
-    case ConsignButton::Missing:
-        break;
+               "document.body.appendChild(button); }, " +
+               std::to_string(kLateButtonMs) + ");</script>\r\n";
+    case ConsignButton::Missing: break;
     }
     return {};
 }
@@ -25,8 +26,8 @@ Text consignButtonHtml(ConsignButton button) {
 Text consignPage(const std::string& orderId, ConsignButton button) {
     return text::narrow("<html><head><meta charset=\"gbk\"><title>发货</title></head><body>\r\n<p>订单 ") + orderId +
            "</p>\r\n<script>function consign() { var request = new XMLHttpRequest(); "
-           "request.open('GET', '/consign_done?order_id=" + orderId + "'); request.send(); }</script>\r\n" +
-           consignButtonHtml(button) + "</body></html>\r\n";
+           "request.open('GET', '/consign_done?order_id=" +
+           orderId + "'); request.send(); }</script>\r\n" + consignButtonHtml(button) + "</body></html>\r\n";
 }
 
 bool carriesCookie(const std::string& header, const std::string& nameValue) {
@@ -44,7 +45,7 @@ bool carriesCookie(const std::string& header, const std::string& nameValue) {
 
 constexpr const char* kHtml = "text/html; charset=GBK";
 
-} // namespace
+}  // namespace
 
 FakeShop::FakeShop() : server_(std::make_unique<httplib::Server>()) {
     server_->Get("/user/order_list_new.htm", [this](const httplib::Request& request, httplib::Response& response) {
@@ -175,4 +176,4 @@ void FakeShop::record(const httplib::Request& request) {
     requests_.push_back(recorded(request));
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

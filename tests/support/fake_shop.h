@@ -19,7 +19,7 @@
 namespace httplib {
 class Server;
 struct Request;
-}
+}  // namespace httplib
 
 namespace zenvik::test {
 
@@ -94,7 +94,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<ShopOrder> orders_;
     std::vector<std::string> consigned_;
-    std::map<std::string, ConsignButton> buttons_;  // by consign id; Immediate when absent
+    std::map<std::string, ConsignButton> buttons_;                    // by consign id; Immediate when absent
     std::map<std::string, std::chrono::milliseconds> consignDelays_;  // by consign id
     std::vector<RecordedRequest> requests_;
     std::string requiredCookie_;
@@ -105,4 +105,4 @@ private:
     PageShape shape_ = PageShape::MarkersOnly;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

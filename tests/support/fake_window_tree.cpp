@@ -64,4 +64,4 @@ page::DispatchRef FakeWindowTree::documentOf(page::WindowHandle window, int time
     return it->second.document->document();
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -33,8 +33,8 @@ public:
 
     std::function<void()> onPump;  // runs on every pump
     int pumps = 0;
-    int childQueries = 0;               // firstChild calls: a search was made
-    std::vector<int> requestTimeouts;   // timeoutMs of every document request
+    int childQueries = 0;              // firstChild calls: a search was made
+    std::vector<int> requestTimeouts;  // timeoutMs of every document request
 
 private:
     struct Window {
@@ -47,4 +47,4 @@ private:
     std::map<page::WindowHandle, Window> windows_;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

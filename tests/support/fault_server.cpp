@@ -20,8 +20,7 @@ FaultServer::FaultServer(Fault fault) : fault_(fault) {
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return;
     }
     port_ = ntohs(address.sin_port);
@@ -38,9 +37,7 @@ FaultServer::~FaultServer() {
     }
 }
 
-std::string FaultServer::address(const std::string& path) const {
-    return "127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string FaultServer::address(const std::string& path) const { return "127.0.0.1:" + std::to_string(port_) + path; }
 
 std::vector<std::string> FaultServer::heads() const {
     std::lock_guard lock(mutex_);
@@ -97,4 +94,4 @@ void FaultServer::handle(int connection) {
     }
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

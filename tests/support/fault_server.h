@@ -47,4 +47,4 @@ private:
     std::vector<std::string> heads_;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

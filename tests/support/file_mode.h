@@ -2,8 +2,8 @@
 // File modes in tests: the permission bits of a path, and the usual umask
 // (022, under which a plain create is readable by all) for one test.
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 namespace zenvik::test {
 
@@ -26,4 +26,4 @@ private:
     mode_t old_;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

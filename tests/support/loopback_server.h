@@ -17,4 +17,4 @@ void stopServing(httplib::Server& server, std::thread& thread);
 
 RecordedRequest recorded(const httplib::Request& request);
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -46,7 +46,8 @@ void ManualClock::advance(std::int64_t ms) {
         ManualTimer* next = nullptr;
         for (ManualTimer* timer : timers_) {
             if (!timer->armed || timer->due > target) continue;
-            if (!next || timer->due < next->due || (timer->due == next->due && timer->order < next->order)) next = timer;
+            if (!next || timer->due < next->due || (timer->due == next->due && timer->order < next->order))
+                next = timer;
         }
         if (!next) break;
         now_ = std::max(now_, next->due);
@@ -55,4 +56,4 @@ void ManualClock::advance(std::int64_t ms) {
     now_ = std::max(now_, target);
 }
 
-} // namespace zenvik
+}  // namespace zenvik

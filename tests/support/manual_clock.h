@@ -28,4 +28,4 @@ private:
     std::vector<ManualTimer*> timers_;
 };
 
-} // namespace zenvik
+}  // namespace zenvik

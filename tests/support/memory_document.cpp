@@ -119,7 +119,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 MemoryDocument::MemoryDocument() : state_(std::make_shared<State>()) {}
 
@@ -138,4 +138,4 @@ int MemoryDocument::documentReferences() const { return state_->documentReferenc
 
 int MemoryDocument::liveObjects() const { return state_->liveObjects; }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -46,4 +46,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

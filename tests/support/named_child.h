@@ -2,9 +2,9 @@
 // A window's control found by its object name, as the tests drive it; a
 // test failure naming it when the window has none.
 
+#include <gtest/gtest.h>
 #include <QObject>
 #include <QString>
-#include <gtest/gtest.h>
 
 namespace zenvik::test {
 
@@ -15,4 +15,4 @@ Widget* namedChild(const QObject& window, const char* name) {
     return found;
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -1,8 +1,8 @@
 // main() of the tests that need a QApplication: widgets are shown on Qt's
 // offscreen platform unless a display was asked for.
-#include <QApplication>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -32,9 +32,7 @@ std::string shopPage(const std::vector<ShopOrder>& orders, const std::string& ho
     std::string after;
     std::string lineEnd = "\r\n";
     switch (shape) {
-    case PageShape::MarkersOnly:
-        lineEnd.clear();
-        break;
+    case PageShape::MarkersOnly: lineEnd.clear(); break;
     case PageShape::Form:
         before = "<html><body>\r\n<form method=\"post\" action=\"/orders\">\r\n";
         after = "</form>\r\n</body></html>\r\n";
@@ -59,8 +57,9 @@ std::string shopPage(const std::vector<ShopOrder>& orders, const std::string& ho
         after = "</body>\n</html>\n";
         break;
     case PageShape::Header:
-        before = text::narrow("<html><head><title>已卖出的宝贝</title></head><body>\r\n<h1>等待发货</h1>\r\n"
-                              "<a href=\"/user/order_list_new.htm\">刷新</a>\r\n");
+        before = text::narrow(
+            "<html><head><title>已卖出的宝贝</title></head><body>\r\n<h1>等待发货</h1>\r\n"
+            "<a href=\"/user/order_list_new.htm\">刷新</a>\r\n");
         after = "</body></html>\r\n";
         break;
     }
@@ -69,4 +68,4 @@ std::string shopPage(const std::vector<ShopOrder>& orders, const std::string& ho
     return page + after;
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

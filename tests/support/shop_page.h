@@ -49,4 +49,4 @@ std::string orderMarkup(const ShopOrder& order, const std::string& host, const s
 std::string shopPage(const std::vector<ShopOrder>& orders, const std::string& host,
                      PageShape shape = PageShape::MarkersOnly);
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

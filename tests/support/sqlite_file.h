@@ -37,4 +37,4 @@ inline std::string integrityOf(const std::string& utf8Path) {
     return joined;
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

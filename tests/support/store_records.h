@@ -29,4 +29,4 @@ inline Records readStore(RecordDatabase& db, const Text& path, std::size_t field
     return readAll(db, fields);
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -17,4 +17,4 @@ TempDir::~TempDir() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-} // namespace zenvik::test
+}  // namespace zenvik::test

@@ -25,10 +25,21 @@ TEST(NarrowText, FindMatchesOnlyWhereACharacterBegins) {
         {"needle longer than text", "ab", "abc", 1, -1},
         {"after a double-byte character", kZhong + "ab", "ab", 1, 3},
         // "\xD0" + "a" must not match the trail byte of D6 D0.
-        {"never from a trail byte", kZhong + "a", "\xD0" "a", 1, -1},
-        {"trail byte below 0x80", "\xB6" "A" "A", "A", 1, 3},
+        {"never from a trail byte", kZhong + "a",
+         "\xD0"
+         "a",
+         1, -1},
+        {"trail byte below 0x80",
+         "\xB6"
+         "A"
+         "A",
+         "A", 1, 3},
         {"long run of double-byte characters", kZhong + kZhong + kZhong + "x", "x", 1, 7},
-        {"odd run before ascii trail", "\x81\x81\x81" "A" "A", "A", 1, 5},
+        {"odd run before ascii trail",
+         "\x81\x81\x81"
+         "A"
+         "A",
+         "A", 1, 5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text::find(c.haystack, c.needle, c.from), c.expected) << c.name;
@@ -46,7 +57,10 @@ TEST(NarrowText, TrimRemovesHalfAndFullWidthSpacesOnWholeCharacters) {
         {"   ", ""},
         // After "\xB6\xA1" (丁) the lead byte A1 takes the space as its second
         // byte: no A1 A1 pair and no trailing space on a character boundary.
-        {"\xB6\xA1\xA1" " ", "\xB6\xA1\xA1" " "},
+        {"\xB6\xA1\xA1"
+         " ",
+         "\xB6\xA1\xA1"
+         " "},
     };
     for (const auto& c : cases) EXPECT_EQ(trimSpaces(c.in), c.out) << c.in;
     EXPECT_EQ(trimAsciiSpaces(kFullSpace + " a "), kFullSpace + " a");
@@ -97,11 +111,8 @@ TEST(TimeStamp, ChoosesTheTimePartByTheFirstNonZeroUnit) {
         int hour, minute, second;
         const char* expected;
     } cases[] = {
-        {9, 5, 7, "2014年3月16日9时5分7秒"},
-        {9, 5, 0, "2014年3月16日9时5分"},
-        {9, 0, 0, "2014年3月16日9时"},
-        {0, 0, 0, "2014年3月16日"},
-        {0, 0, 7, "2014年3月16日0时0分7秒"},
+        {9, 5, 7, "2014年3月16日9时5分7秒"}, {9, 5, 0, "2014年3月16日9时5分"},    {9, 0, 0, "2014年3月16日9时"},
+        {0, 0, 0, "2014年3月16日"},          {0, 0, 7, "2014年3月16日0时0分7秒"},
     };
     for (const auto& c : cases) {
         std::tm t{};
@@ -115,5 +126,5 @@ TEST(TimeStamp, ChoosesTheTimePartByTheFirstNonZeroUnit) {
     }
 }
 
-} // namespace
-} // namespace zenvik::text
+}  // namespace
+}  // namespace zenvik::text

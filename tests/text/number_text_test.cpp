@@ -20,9 +20,11 @@ TEST(NumberText, TextToNumberReadsTheLeadingDecimalNumber) {
         {"abc", 0},
         {"", 0},
         {"+7", 7},
-        {"\xA3\xB1\xA3\xB2", 12},        // full-width "１２"
-        {"\xA1\xA1" "4", 4},              // full-width space before it
-        {"\xA3\xAD\xA3\xB5", -5},        // full-width "－５"
+        {"\xA3\xB1\xA3\xB2", 12},  // full-width "１２"
+        {"\xA1\xA1"
+         "4",
+         4},                       // full-width space before it
+        {"\xA3\xAD\xA3\xB5", -5},  // full-width "－５"
         {"inf", 0},
         {"0x10", 0},
     };
@@ -33,8 +35,9 @@ TEST(NumberText, ShortIntegerEditTextOnLeaving) {
     struct Case {
         Text in, out;
     } cases[] = {
-        {"12", "12"}, {"99999", "32767"}, {"-99999", "-32768"}, {"0", ""}, {"007", "7"},
-        {"", ""}, {"-", ""}, {"  5x", "5"}, {"123456789012345678901234567890", "32767"},
+        {"12", "12"}, {"99999", "32767"}, {"-99999", "-32768"},
+        {"0", ""},    {"007", "7"},       {"", ""},
+        {"-", ""},    {"  5x", "5"},      {"123456789012345678901234567890", "32767"},
     };
     for (const auto& c : cases) EXPECT_EQ(integerEditText(c.in, -32768, 32767), c.out) << c.in;
 }
@@ -57,5 +60,5 @@ TEST(NumberText, MonitorPeriodIsTenSecondUnitsClampedTo32Bits) {
     for (const auto& c : cases) EXPECT_EQ(monitorPeriod(c.in), c.out) << c.in;
 }
 
-} // namespace
-} // namespace zenvik::text
+}  // namespace
+}  // namespace zenvik::text

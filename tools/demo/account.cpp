@@ -17,4 +17,4 @@ void tell(const QString& line) {
     std::fflush(stdout);
 }
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

@@ -8,4 +8,4 @@ namespace zenvik::demo {
 
 void tell(const QString& line);
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

@@ -16,21 +16,21 @@
 #include "seller_script.h"
 
 #include "app/main_window.h"
-#include "page/page_automation.h"
-#include "curl/curl_http_client.h"
-#include "qt/responsive_http_client.h"
 #include "browser/browser_profile.h"
 #include "browser/profile_cookie_jar.h"
+#include "browser/qt_window_system.h"
+#include "curl/curl_http_client.h"
+#include "page/page_automation.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_translation.h"
-#include "browser/qt_window_system.h"
+#include "qt/responsive_http_client.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
-#include <unistd.h>
 
 namespace {
 
@@ -86,15 +86,15 @@ void firstStart(Machine& machine) {
     tell(QStringLiteral("--- first start of Zenvik on an empty program directory"));
     RecordDatabase db;
     DeliveryService service(machine.settings, db, machine.http, machine.timers);
-    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, service, machine.profile,
-                                         machine.windows, machine.pageAutomation});
+    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, service, machine.profile, machine.windows,
+                                         machine.pageAutomation});
     window.showCentred();
     runScript(window, {
-        {1500, seller(QStringLiteral("opens the tab \"商品管理\"")), [&] { showPage(window, 1); }},
-        {800, seller(QStringLiteral("types the kProduct name ") + kProduct),
-         [&] { type(control(window, "编辑框2"), kProduct); }},
-        {800, seller(QStringLiteral("clicks \"添加\"")), [&] { click(control(window, "按钮2")); }},
-    });
+                          {1500, seller(QStringLiteral("opens the tab \"商品管理\"")), [&] { showPage(window, 1); }},
+                          {800, seller(QStringLiteral("types the kProduct name ") + kProduct),
+                           [&] { type(control(window, "编辑框2"), kProduct); }},
+                          {800, seller(QStringLiteral("clicks \"添加\"")), [&] { click(control(window, "按钮2")); }},
+                      });
     QApplication::exec();
     tell(QStringLiteral("--- Zenvik has ended; the seller starts it again"));
 }
@@ -103,18 +103,19 @@ void importCards(QWidget& cardWindow);
 
 // The card window is the modal window open at the moment.
 void withCardWindow(const std::function<void(QWidget&)>& act) {
-    if (QWidget* shown = QApplication::activeModalWidget()) act(*shown);
-    else tell(QStringLiteral("the card window is not open"));
+    if (QWidget* shown = QApplication::activeModalWidget())
+        act(*shown);
+    else
+        tell(QStringLiteral("the card window is not open"));
 }
 
 // The second start: product, cards, server address, monitoring; then the
 // buyers order.
-bool secondStart(Machine& machine, Narrator& narrator, test::FakeShop& shop,
-                 const test::FakeDeliveryServer& delivery) {
+bool secondStart(Machine& machine, Narrator& narrator, test::FakeShop& shop, const test::FakeDeliveryServer& delivery) {
     RecordDatabase db;
     DeliveryService service(machine.settings, db, machine.http, machine.timers);
-    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, service, machine.profile,
-                                         machine.windows, machine.pageAutomation});
+    MainWindow window(machine.settings, {db, machine.dialogs, machine.timers, service, machine.profile, machine.windows,
+                                         machine.pageAutomation});
     window.showCentred();
     narrator.watch(&window);
 
@@ -127,13 +128,15 @@ bool secondStart(Machine& machine, Narrator& narrator, test::FakeShop& shop,
         {800, seller(QStringLiteral("clicks \"进入卡密管理平台\"")), [&] { click(control(window, "按钮3")); }},
         {1500, seller(QStringLiteral("picks the kProduct, types three cards and clicks \"入库\"")),
          [] { withCardWindow(importCards); }},
-        {1500, seller(QStringLiteral("closes the card window")), [] { withCardWindow([](QWidget& shown) { shown.close(); }); }},
+        {1500, seller(QStringLiteral("closes the card window")),
+         [] { withCardWindow([](QWidget& shown) { shown.close(); }); }},
         {800, seller(QStringLiteral("opens the tab \"首页\" and clicks \"修改\"")),
          [&] {
              showPage(window, 0);
              click(control(window, "按钮4"));
          }},
-        {800, seller(QStringLiteral("types the delivery server's address ") + QString::fromStdString(delivery.address())),
+        {800,
+         seller(QStringLiteral("types the delivery server's address ") + QString::fromStdString(delivery.address())),
          [&] { type(control(window, "编辑框3"), QString::fromStdString(delivery.address())); }},
         {800, seller(QStringLiteral("clicks \"保存\"")), [&] { click(control(window, "按钮4")); }},
         {800, seller(QStringLiteral("ticks \"自动发货\", types the period 1 (10 s) and clicks \"设置\"")),
@@ -144,10 +147,11 @@ bool secondStart(Machine& machine, Narrator& narrator, test::FakeShop& shop,
          }},
     };
     for (const Arrival& arrival : arrivals()) {
-        steps.push_back({arrival.pauseMs,
-                         QStringLiteral("buyer %1 places order %2")
-                             .arg(toQString(arrival.order.buyerNick), QString::fromStdString(arrival.order.orderNumber)),
-                         [&shop, order = arrival.order] { shop.addOrder(order); }});
+        steps.push_back(
+            {arrival.pauseMs,
+             QStringLiteral("buyer %1 places order %2")
+                 .arg(toQString(arrival.order.buyerNick), QString::fromStdString(arrival.order.orderNumber)),
+             [&shop, order = arrival.order] { shop.addOrder(order); }});
     }
     const std::size_t ordersArriving = arrivals().size();
     runScript(window, std::move(steps));
@@ -185,7 +189,7 @@ void importCards(QWidget& cardWindow) {
     click(control(cardWindow, "按钮3"));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     // The browser engine refuses to run as root with its sandbox on.

@@ -31,16 +31,14 @@ QString decodedQuery(const std::string& target) {
     return shown.join(QStringLiteral(", "));
 }
 
-QString afterEquals(const std::string& target) {
-    return QString::fromStdString(target.substr(target.find('=') + 1));
-}
+QString afterEquals(const std::string& target) { return QString::fromStdString(target.substr(target.find('=') + 1)); }
 
 struct Arrival {
     const test::RecordedRequest* request;
     bool atShop;
 };
 
-} // namespace
+}  // namespace
 
 Narrator::Narrator(const test::FakeShop& shop, const test::FakeDeliveryServer& delivery, QDir pictures)
     : shop_(shop), delivery_(delivery), pictures_(std::move(pictures)) {
@@ -146,4 +144,4 @@ void Narrator::tellCaptions() {
     if (tradeStatus_ == kNoTradeCaption && !consigned_.isEmpty()) idleSinceLastConsign_ = true;
 }
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

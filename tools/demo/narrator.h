@@ -54,4 +54,4 @@ private:
     QString monitorState_;
 };
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

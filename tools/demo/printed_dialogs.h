@@ -19,4 +19,4 @@ public:
     }
 };
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

@@ -25,7 +25,7 @@ void runFrom(QObject& owner, std::shared_ptr<std::vector<Step>> steps, std::size
     });
 }
 
-} // namespace
+}  // namespace
 
 void runScript(QObject& owner, std::vector<Step> steps) {
     runFrom(owner, std::make_shared<std::vector<Step>>(std::move(steps)), 0);
@@ -52,4 +52,4 @@ void pressKey(QWidget* widget, Qt::Key key) {
     if (widget) QTest::keyClick(widget, key);
 }
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

@@ -26,4 +26,4 @@ void click(QWidget* widget);
 void type(QWidget* widget, const QString& typed);
 void pressKey(QWidget* widget, Qt::Key key);
 
-} // namespace zenvik::demo
+}  // namespace zenvik::demo

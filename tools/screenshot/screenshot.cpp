@@ -3,14 +3,15 @@
 // of the window on each of its three pages.
 #include "app/catalogue_actions.h"
 #include "app/main_window.h"
-#include "page/page_automation.h"
-#include "browser/qt_window_system.h"
 #include "browser/browser_profile.h"
+#include "browser/qt_window_system.h"
+#include "page/page_automation.h"
 #include "qt/qt_text.h"
 #include "qt/qt_timer.h"
 #include "qt/qt_translation.h"
 #include "store/catalogue.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -60,7 +60,7 @@ void settle(int ms) {
     loop.exec();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -105,8 +105,10 @@ int main(int argc, char** argv) {
             tabs->setCurrentIndex(page);
             settle(page == 0 ? 3000 : 500);
             const QString file = out.filePath(QString::fromLatin1(names[page]));
-            if (!window.grab().save(file)) ++failures;
-            else std::printf("%s\n", file.toLocal8Bit().constData());
+            if (!window.grab().save(file))
+                ++failures;
+            else
+                std::printf("%s\n", file.toLocal8Bit().constData());
         }
     }
     return failures == 0 ? 0 : 1;

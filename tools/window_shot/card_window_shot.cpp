@@ -46,7 +46,7 @@ bool stockAndSell(zenvik::RecordDatabase& db, const Text& base, const Text& prod
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -57,7 +57,7 @@ bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, co
     return static_cast<bool>(ledger.confirm(listed, gone, at + 600));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -35,4 +35,4 @@ bool savePicture(QWidget& window, const QString& path) {
     return window.grab().save(path);
 }
 
-} // namespace zenvik::shot
+}  // namespace zenvik::shot

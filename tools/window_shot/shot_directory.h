@@ -41,4 +41,4 @@ private:
 // Lets the shown window paint, then saves its picture.
 bool savePicture(QWidget& window, const QString& path);
 
-} // namespace zenvik::shot
+}  // namespace zenvik::shot
