@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::int32_t kConsignPeriod = 500;
 constexpr std::int32_t kBufferPeriod = 2000;
+// "At once": the next turn of the event loop.
+constexpr std::int32_t kSoonPeriod = 1;
 
 Text deliveryRequestUrl(const Text& serverAddress, const LedgerEntry& entry) {
     return "http://" + serverAddress + "?name=" + percentEncode(entry.buyer) +
@@ -84,13 +86,20 @@ DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, 
     timers_.monitor.setHandler([this] { pollOrderList(); });
     timers_.consign.setHandler([this] { consignTick(); });
     timers_.buffer.setHandler([this] { bufferTick(); });
+    timers_.pollSoon.setHandler([this] {
+        timers_.pollSoon.setPeriod(0);
+        pollOrderList();
+    });
 }
 
 DeliveryLoop::~DeliveryLoop() {
     timers_.monitor.setHandler(nullptr);
     timers_.consign.setHandler(nullptr);
     timers_.buffer.setHandler(nullptr);
+    timers_.pollSoon.setHandler(nullptr);
 }
+
+void DeliveryLoop::pollSoon() { timers_.pollSoon.setPeriod(kSoonPeriod); }
 
 void DeliveryLoop::pollOrderList() {
     // MonitorTimer keeps ticking while a message box of an earlier tick is
@@ -98,6 +107,7 @@ void DeliveryLoop::pollOrderList() {
     if (telling_) return;
 
     OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
+    listedOnLastPoll_ = page.listedOrders.size();
     noteOutcome(page);
     noteOddity(page);
     notifications_.polled(page.outcome);
@@ -295,12 +305,16 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
     // Only now, with its card reported, is the order's consign page loaded.
     consignPages_.load(entry.id, consignUrl(settings_.shopHost, entry.consignId));
     startConsignCycle(entry);
+    // More orders wait behind this one: they are served as soon as this
+    // one's cycle ends, not a whole period later.
+    backlog_ = listedOnLastPoll_ > 1;
     return TradeStatus::Handling;
 }
 
 void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {
     consigning_ = entry.id;
     pressedInCycle_ = false;
+    backlog_ = false;
     timers_.monitor.setPeriod(0);
     timers_.consign.setPeriod(kConsignPeriod);
 }
@@ -316,8 +330,11 @@ void DeliveryLoop::consignTick() {
 void DeliveryLoop::bufferTick() {
     timers_.consign.setPeriod(0);
     timers_.buffer.setPeriod(0);
-    timers_.monitor.setPeriod(text::monitorPeriod(seller_.period));
+    const std::int32_t period = text::monitorPeriod(seller_.period);
+    timers_.monitor.setPeriod(period);
     countPressedCycle();
+    if (backlog_ && period > 0) pollSoon();
+    backlog_ = false;
 }
 
 // A cycle counts only when a press reached the order's own page: one whose

@@ -94,6 +94,8 @@ struct DeliveryTimers {
     Timer& monitor;
     Timer& consign;
     Timer& buffer;
+    // A poll that comes at once, outside any other tick: it stops itself.
+    Timer& pollSoon;
 };
 
 class DeliveryLoop {
@@ -108,6 +110,8 @@ public:
     void pollOrderList();  // MonitorTimer tick
     void consignTick();    // ConsignTimer tick
     void bufferTick();     // BufferTimer tick
+    // A poll as soon as the event loop comes round, outside any other tick.
+    void pollSoon();
 
     const OrderSnapshot& snapshot() const { return snapshot_; }
     // Opens the ledger when it is not open yet; false when it cannot be
@@ -149,6 +153,10 @@ private:
     // reached its own page.
     std::int64_t consigning_ = 0;
     bool pressedInCycle_ = false;
+    // The poll that led to the running cycle's delivery listed more orders
+    // behind the first: the cycle's end polls at once.
+    bool backlog_ = false;
+    std::size_t listedOnLastPoll_ = 0;
     ListDepartures departures_;
     NotificationPolicy notifications_;
     std::function<std::int64_t()> clock_;

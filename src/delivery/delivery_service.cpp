@@ -8,10 +8,10 @@ DeliveryService::DeliveryService(const ProgramSettings& settings, RecordDatabase
                                  TimerFactory& timers)
     : monitor_(timers.createTimer()),
       consign_(timers.createTimer()),
-      buffer_(timers.createTimer()),
+      buffer_(timers.createTimer()), pollSoon_(timers.createTimer()),
       loop_(std::make_unique<DeliveryLoop>(settings, db, ledger_, http, seller_, static_cast<DeliveryView&>(*this),
                                            static_cast<ConsignPages&>(*this),
-                                           DeliveryTimers{*monitor_, *consign_, *buffer_})) {}
+                                           DeliveryTimers{*monitor_, *consign_, *buffer_, *pollSoon_})) {}
 
 DeliveryService::~DeliveryService() = default;
 
@@ -20,12 +20,19 @@ void DeliveryService::attach(DeliveryView* view, ConsignPages* consignPages) {
     consignPages_ = consignPages;
 }
 
-void DeliveryService::switchMonitoring(bool on) { monitor_->setPeriod(on ? text::monitorPeriod(seller_.period) : 0); }
+void DeliveryService::switchMonitoring(bool on) {
+    const bool wasOff = monitor_->period() == 0 && consign_->period() == 0;
+    const std::int32_t period = on ? text::monitorPeriod(seller_.period) : 0;
+    monitor_->setPeriod(period);
+    if (period == 0) pollSoon_->setPeriod(0);
+    if (wasOff && period > 0) loop_->pollSoon();
+}
 
 void DeliveryService::stop() {
     monitor_->setPeriod(0);
     consign_->setPeriod(0);
     buffer_->setPeriod(0);
+    pollSoon_->setPeriod(0);
 }
 
 void DeliveryService::showTradeStatus(TradeStatus status, int httpStatus) {

@@ -28,7 +28,8 @@ public:
     void setPeriodText(const Text& text) { seller_.period = text; }
     const SellerSettings& sellerSettings() const { return seller_; }
     // "设置" with "自动发货" ticked or not: polling at the period the box
-    // holds, or none.
+    // holds, or none. Switched from off to on outside a consign cycle, the
+    // first poll comes at once.
     void switchMonitoring(bool on);
     // Stops every timer: the program is ending.
     void stop();
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<Timer> monitor_;
     std::unique_ptr<Timer> consign_;
     std::unique_ptr<Timer> buffer_;
+    std::unique_ptr<Timer> pollSoon_;
     DeliveryView* view_ = nullptr;
     ConsignPages* consignPages_ = nullptr;
     std::unique_ptr<DeliveryLoop> loop_;

@@ -199,25 +199,26 @@ TEST_F(MonitoringSwitchTest, TickingOrEditingAloneChangesNothing) {
 }
 
 // Each poll is one GET of the order list; counting them shows when
-// MonitorTimer ticks.
+// MonitorTimer ticks. Switching on polls once at once.
 TEST_F(MonitoringSwitchTest, SamePeriodKeepsTheCountdownANewOneRestartsIt) {
     start();
     check()->setChecked(true);
     period()->setText(QStringLiteral("6"));
     press();
     clock.advance(40000);
+    EXPECT_EQ(http.urls.size(), 1u);  // the first poll, at once
     press();  // same period: the countdown goes on
     clock.advance(20000);
-    EXPECT_EQ(http.urls.size(), 1u);
+    EXPECT_EQ(http.urls.size(), 2u);
 
     clock.advance(20000);
     period()->setText(QStringLiteral("3"));
     press();  // restarts at 30000 ms
     EXPECT_EQ(service->monitorTimer().period(), 30000);
     clock.advance(29999);
-    EXPECT_EQ(http.urls.size(), 1u);
-    clock.advance(1);
     EXPECT_EQ(http.urls.size(), 2u);
+    clock.advance(1);
+    EXPECT_EQ(http.urls.size(), 3u);
     EXPECT_EQ(http.urls.back(), orderListUrl(settings));
 }
 

@@ -127,5 +127,80 @@ TEST_F(ConsignCycle, SwitchingMonitoringOnDuringTheCycleStartsPollingAtOnce) {
     EXPECT_EQ(polls(), 2u);
 }
 
+
+// A rush of orders: the polling switched on at the shortest period, twenty
+// orders waiting. Each cycle's end polls at once while more orders were
+// listed, so all are served within 10 s + 20 × 2.5 s of the clock, one at a
+// time: no poll ever falls inside a consign cycle.
+class Backlog : public DeliveryFixture {
+protected:
+    void SetUp() override {
+        addProduct(kProduct);
+        std::vector<std::pair<Text, Text>> cards;
+        for (int k = 0; k < 20; ++k) {
+            cards.push_back({"c" + std::to_string(k), "p"});
+            waiting.push_back({std::to_string(5000 + k), kProduct, "nick", std::to_string(9000 + k)});
+        }
+        addCards(kProduct, cards);
+        listOrders(waiting);
+        // The shop consigns an order when its page is pressed.
+        view.onPress = [this] {
+            if (!waiting.empty() && view.shownEntry == ledger->entryFor(waiting.front().orderNumber)->id) {
+                waiting.erase(waiting.begin());
+                listOrders(waiting);
+            }
+        };
+        http.onGet = [this](const std::string& url) {
+            if (url != http.orderListAddress) return;
+            pollTimes.push_back(clock.now());
+            EXPECT_EQ(consign->period(), 0) << "a poll inside a consign cycle at " << clock.now();
+        };
+    }
+
+    std::vector<PageOrder> waiting;
+    std::vector<std::int64_t> pollTimes;
+};
+
+TEST_F(Backlog, TwentyOrdersAreServedOneCycleApart) {
+    service->setPeriodText("1");
+    service->switchMonitoring(true);
+    clock.advance(10000 + 20 * 2500);
+    EXPECT_TRUE(waiting.empty()) << waiting.size() << " orders still wait";
+    EXPECT_EQ(deliveredCards().size(), 20u);
+    // The first poll came at once, and one poll per cycle after it.
+    ASSERT_FALSE(pollTimes.empty());
+    EXPECT_LE(pollTimes.front(), 1);
+    ASSERT_GE(pollTimes.size(), 20u);
+    for (std::size_t k = 1; k < 20; ++k) EXPECT_GE(pollTimes[k] - pollTimes[k - 1], 2500) << k;
+}
+
+// A failing delivery never shortens the wait: the server is not hammered.
+TEST_F(Backlog, AFailedDeliveryWaitsAWholePeriod) {
+    http.deliveryFailure = HttpFailure::NoAnswer;
+    service->setPeriodText("1");
+    service->switchMonitoring(true);
+    clock.advance(30000);
+    EXPECT_EQ(pollTimes, (std::vector<std::int64_t>{1, 10000, 20000, 30000}));
+}
+
+// "设置" switches the polling on: the first poll at once; pressed again
+// while it runs, or during a cycle, nothing comes sooner.
+TEST_F(Backlog, OnlySwitchingOnPollsAtOnce) {
+    waiting.resize(2);
+    listOrders(waiting);
+    service->setPeriodText("1");
+    service->switchMonitoring(true);
+    clock.advance(1);
+    EXPECT_EQ(pollTimes.size(), 1u);
+    EXPECT_EQ(consign->period(), 500);
+    service->switchMonitoring(true);  // during the cycle
+    clock.advance(100);
+    EXPECT_EQ(pollTimes.size(), 1u);
+    service->switchMonitoring(false);
+    service->switchMonitoring(true);  // during the cycle, off and on again
+    clock.advance(100);
+    EXPECT_EQ(pollTimes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zenvik::test

@@ -595,7 +595,7 @@ protected:
 
 TEST_F(LeavingTheList, AnOrderStillListedIsConsignedAgainAndCalledUnconfirmed) {
     addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
-    listOrders({kOrder, kNext});
+    listOrders({kOrder});
     clock.advance(10000);
     ASSERT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
     // Listed again, still: the consign cycle runs again, no card goes out.
