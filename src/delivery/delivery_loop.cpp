@@ -113,20 +113,64 @@ void DeliveryLoop::pollOrderList() {
     notifications_.polled(page.outcome);
     confirmListed(page);
     snapshot_.pageText = std::move(page.pageText);
-    snapshot_.orderNumber = page.first.orderNumber;
-    snapshot_.productTitle = page.first.productTitle;
-    snapshot_.buyerNick = page.first.buyerNick;
-    snapshot_.consignId = page.first.consignId;
-    if (page.outcome == PollOutcome::LeftToSeller)
-        notifications_.leftToSeller(page.first.orderNumber, page.sellerReason);
-    if (page.outcome != PollOutcome::OrdersWaiting) {
+    takeSnapshot(page.first);
+    if (page.outcome != PollOutcome::OrdersWaiting && page.outcome != PollOutcome::LeftToSeller) {
         showStatus(statusOf(page));
         return;
     }
-    const TradeStatus status = serveFirstOrder();
-    // A message box already told the seller what to do with an order that
-    // is not theirs to deliver; the caption stays what it was.
-    if (status != TradeStatus::NoTrade) showStatus(status);
+    forgetUnlisted(page.listedOrders);
+    // The orders in page order: the first that can be served is served; one
+    // that only the seller can serve is told once and passed over, so it
+    // never holds up the orders behind it.
+    std::optional<TradeStatus> passedOver;  // the caption of the first order passed over
+    for (const ListedOrder& order : page.orders) {
+        if (order.outcome == PollOutcome::PageChanged) {
+            log::warning("poll: an order behind the first cannot be read (" + order.reason + "); nothing served");
+            showStatus(TradeStatus::PageChanged);
+            return;
+        }
+        if (order.outcome == PollOutcome::LeftToSeller) {
+            notifications_.leftToSeller(order.fields.orderNumber, order.sellerReason);
+            if (!passedOver) {
+                passedOver = order.sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems
+                                                                              : TradeStatus::NoConsignLink;
+            }
+            continue;
+        }
+        takeSnapshot(order.fields);
+        const Served served = serveOrder();
+        if (served.passedOver) {
+            if (!passedOver) passedOver = served.status;
+            continue;
+        }
+        // A message box already told the seller what to do with an order
+        // that is not theirs to deliver; the caption stays what it was.
+        if (served.status != TradeStatus::NoTrade) showStatus(served.status);
+        return;
+    }
+    if (passedOver && *passedOver != TradeStatus::NoTrade) showStatus(*passedOver);
+}
+
+void DeliveryLoop::takeSnapshot(const OrderFields& order) {
+    snapshot_.orderNumber = order.orderNumber;
+    snapshot_.productTitle = order.productTitle;
+    snapshot_.buyerNick = order.buyerNick;
+    snapshot_.consignId = order.consignId;
+}
+
+// Orders told of once and passed over are told again only when they come
+// back after leaving the list.
+void DeliveryLoop::forgetUnlisted(const std::vector<Text>& listed) {
+    const std::set<Text> onTheList(listed.begin(), listed.end());
+    std::erase_if(toldOrders_, [&](const Text& order) { return !onTheList.contains(order); });
+    notifications_.forgetUnlisted(onTheList);
+}
+
+// A message box once per order: the seller has seen it, and the orders
+// behind it go on being served.
+DeliveryLoop::Served DeliveryLoop::passOver(DeliveryNotice notice, TradeStatus status) {
+    if (toldOrders_.insert(snapshot_.orderNumber).second) tell(notice);
+    return {status, true};
 }
 
 void DeliveryLoop::showStatus(TradeStatus status) {
@@ -176,10 +220,10 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
     }
 }
 
-TradeStatus DeliveryLoop::serveFirstOrder() {
+DeliveryLoop::Served DeliveryLoop::serveOrder() {
     if (const LedgerOpening opening = openLedger(); !opening) {
-        return opening.outcome == LedgerOpening::Outcome::TooNew ? TradeStatus::LedgerTooNew
-                                                                 : TradeStatus::LedgerUnavailable;
+        return {opening.outcome == LedgerOpening::Outcome::TooNew ? TradeStatus::LedgerTooNew
+                                                                  : TradeStatus::LedgerUnavailable};
     }
     if (std::optional<LedgerEntry> held = ledger_.entryFor(snapshot_.orderNumber)) {
         // An entry taken over from the older record of delivered orders
@@ -187,22 +231,21 @@ TradeStatus DeliveryLoop::serveFirstOrder() {
         if (held->consignId.empty()) {
             if (const LedgerWrite taken = ledger_.takeConsignId(held->id, snapshot_.consignId); !taken) {
                 log::error("ledger: recording the consign id of " + orderText(*held) + " failed: " + taken.error);
-                return TradeStatus::LedgerUnavailable;
+                return {TradeStatus::LedgerUnavailable};
             }
             held->consignId = snapshot_.consignId;
             log::info("taken over: " + orderText(*held) + " has consign id " + log::shown(held->consignId));
         }
-        if (!isHeldEntryOfThisOrder(*held)) return TradeStatus::OrderMismatch;
+        if (!isHeldEntryOfThisOrder(*held)) return {TradeStatus::OrderMismatch};
         // The order has its card already; it is still listed because its
         // consignment has not taken effect.
-        if (held->state != LedgerState::Reserved) return consignAgain(*held);
+        if (held->state != LedgerState::Reserved) return {consignAgain(*held)};
         // Its card is reserved for it and goes to it again.
         return deliverCard(std::move(*held));
     }
     Catalogue catalogue(db_, settings_.baseDirectory);
     if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
-        tell(DeliveryNotice::ManualOrder);
-        return TradeStatus::NoTrade;
+        return passOver(DeliveryNotice::ManualOrder, TradeStatus::NoTrade);
     }
     LedgerEntry order;
     order.orderNumber = snapshot_.orderNumber;
@@ -233,11 +276,11 @@ TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
     return entry.unconfirmed ? TradeStatus::Unconfirmed : TradeStatus::Handling;
 }
 
-TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
+DeliveryLoop::Served DeliveryLoop::deliverCard(LedgerEntry entry) {
     const Text address = seller_.serverAddress;
     if (serverAddressFault(address)) {
         log::warning("delivery of " + orderText(entry) + " held: the server address cannot carry a request");
-        return TradeStatus::ServerAddressInvalid;
+        return {TradeStatus::ServerAddressInvalid};
     }
 
     CardStore stores(db_, settings_.baseDirectory, entry.product);
@@ -251,15 +294,14 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
         case CardStoreOutcome::NoCard:
             log::warning("sold out: no card for " + orderText(entry));
             notifications_.soldOut(entry.product);
-            tell(DeliveryNotice::SoldOut);
-            return TradeStatus::Handling;
+            return passOver(DeliveryNotice::SoldOut, TradeStatus::Handling);
         case CardStoreOutcome::Unreachable:
             log::error("stores of " + log::shown(entry.product) + " or the ledger cannot be reached; nothing sent");
-            return ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable;
+            return {ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable};
         case CardStoreOutcome::NoSuchCard:
         case CardStoreOutcome::WriteFailed:
             log::error("reserving a card for " + orderText(entry) + " failed: " + reserved.error);
-            return TradeStatus::LedgerUnavailable;
+            return {TradeStatus::LedgerUnavailable};
         }
     }
 
@@ -275,7 +317,7 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
         log::warning(std::string("delivery request for ") + orderText(entry) +
                      (sent ? " got no answer" : " did not reach the server") + ": " + answer.error +
                      "; the card stays reserved for it");
-        return sent ? TradeStatus::ServerMaybeReached : TradeStatus::ServerNotReached;
+        return {sent ? TradeStatus::ServerMaybeReached : TradeStatus::ServerNotReached};
     }
     // Only a 2xx answer says the server took the card. Any other may still
     // mean it saw the card, so it stays reserved for this order alone.
@@ -288,7 +330,7 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
         notifications_.requestRefused(status);
         log::warning("delivery request for " + orderText(entry) + " was refused with status " + std::to_string(status) +
                      "; the card stays reserved for it");
-        return TradeStatus::ServerRefused;
+        return {TradeStatus::ServerRefused};
     }
     log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(status));
 
@@ -298,7 +340,7 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
         // The entry stays reserved: the next tick that finds this order
         // first sends the same card to it again, and no other order gets it.
         log::error("recording the sale of " + orderText(entry) + " failed: " + recorded.error);
-        return TradeStatus::SentButNotRecorded;
+        return {TradeStatus::SentButNotRecorded};
     }
     log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
     notifications_.delivered(entry.product, entry.buyer, stores.stockCount());
@@ -308,7 +350,7 @@ TradeStatus DeliveryLoop::deliverCard(LedgerEntry entry) {
     // More orders wait behind this one: they are served as soon as this
     // one's cycle ends, not a whole period later.
     backlog_ = listedOnLastPoll_ > 1;
-    return TradeStatus::Handling;
+    return {TradeStatus::Handling};
 }
 
 void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {

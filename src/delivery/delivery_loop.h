@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace zenvik {
 
@@ -126,10 +127,19 @@ private:
     void noteOutcome(const OrderListPage& page);
     void noteOddity(const OrderListPage& page);
     void confirmListed(const OrderListPage& page);
-    TradeStatus serveFirstOrder();
+    // What serving one order came to; passedOver: only the seller can serve
+    // it, and the orders behind it go on.
+    struct Served {
+        TradeStatus status = TradeStatus::NoTrade;
+        bool passedOver = false;
+    };
+    void takeSnapshot(const OrderFields& order);
+    void forgetUnlisted(const std::vector<Text>& listed);
+    Served serveOrder();
+    Served passOver(DeliveryNotice notice, TradeStatus status);
     bool isHeldEntryOfThisOrder(const LedgerEntry& held);
     TradeStatus consignAgain(const LedgerEntry& entry);
-    TradeStatus deliverCard(LedgerEntry entry);
+    Served deliverCard(LedgerEntry entry);
     void startConsignCycle(const LedgerEntry& entry);
     void countPressedCycle();
     void showStatus(TradeStatus status);
@@ -146,9 +156,10 @@ private:
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
     std::optional<PollOutcome> lastOutcome_;
-    Text lastOddOrder_;       // the last first order whose odd values were logged
-    Text lastMismatchOrder_;  // the last order whose mismatch was logged
-    int refusedWith_ = 0;     // the delivery server's status when it last refused a request
+    Text lastOddOrder_;          // the last first order whose odd values were logged
+    Text lastMismatchOrder_;     // the last order whose mismatch was logged
+    std::set<Text> toldOrders_;  // orders passed over after a message box, while listed
+    int refusedWith_ = 0;        // the delivery server's status when it last refused a request
     // The entry of the running consign cycle, and whether a press of it
     // reached its own page.
     std::int64_t consigning_ = 0;

@@ -8,7 +8,8 @@ DeliveryService::DeliveryService(const ProgramSettings& settings, RecordDatabase
                                  TimerFactory& timers)
     : monitor_(timers.createTimer()),
       consign_(timers.createTimer()),
-      buffer_(timers.createTimer()), pollSoon_(timers.createTimer()),
+      buffer_(timers.createTimer()),
+      pollSoon_(timers.createTimer()),
       loop_(std::make_unique<DeliveryLoop>(settings, db, ledger_, http, seller_, static_cast<DeliveryView&>(*this),
                                            static_cast<ConsignPages&>(*this),
                                            DeliveryTimers{*monitor_, *consign_, *buffer_, *pollSoon_})) {}

@@ -19,7 +19,7 @@ void NotificationPolicy::polled(PollOutcome outcome) {
     // page is understood again; a network failure in between says neither.
     const bool readable = outcome == PollOutcome::OrdersWaiting || outcome == PollOutcome::NoOrders ||
                           outcome == PollOutcome::LeftToSeller;
-    if (outcome == PollOutcome::OrdersWaiting || outcome == PollOutcome::NoOrders) leftToSeller_.reset();
+    if (outcome == PollOutcome::NoOrders) leftToSeller_.clear();
     if (readable || outcome == PollOutcome::PageChanged) signedOut_ = false;
     if (readable || outcome == PollOutcome::SignedOut) pageChanged_ = false;
     if (outcome == PollOutcome::SignedOut) start(signedOut_, {.kind = Kind::SignedOut});
@@ -53,9 +53,12 @@ void NotificationPolicy::soldOut(const Text& product) {
     if (soldOut_.insert(product).second && show_) show_({.kind = TrayNotice::Kind::SoldOut, .product = product});
 }
 
+void NotificationPolicy::forgetUnlisted(const std::set<Text>& listed) {
+    std::erase_if(leftToSeller_, [&](const Text& order) { return !listed.contains(order); });
+}
+
 void NotificationPolicy::leftToSeller(const Text& orderNumber, SellerReason reason) {
-    if (leftToSeller_ == orderNumber) return;
-    leftToSeller_ = orderNumber;
+    if (!leftToSeller_.insert(orderNumber).second) return;
     if (show_) show_({.kind = TrayNotice::Kind::LeftToSeller, .order = orderNumber, .reason = reason});
 }
 

@@ -54,9 +54,11 @@ public:
     // nothing when it cannot be read.
     void delivered(const Text& product, const Text& buyer, std::optional<std::size_t> stockLeft);
     void soldOut(const Text& product);
-    // The first order is left to the seller: told once for each such order
-    // while it stays first.
+    // An order is left to the seller: told once for each such order while
+    // it stays listed.
     void leftToSeller(const Text& orderNumber, SellerReason reason);
+    // Orders no longer listed are forgotten: told again if they come back.
+    void forgetUnlisted(const std::set<Text>& listed);
 
 private:
     void start(bool& active, const TrayNotice& notice);
@@ -70,7 +72,7 @@ private:
     bool serverRefused_ = false;
     std::set<Text> lowStock_;
     std::set<Text> soldOut_;
-    std::optional<Text> leftToSeller_;  // the order last told of
+    std::set<Text> leftToSeller_;  // the orders told of
 };
 
 }  // namespace zenvik

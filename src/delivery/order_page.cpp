@@ -120,44 +120,46 @@ std::string oddityOf(const OrderFields& fields) {
 
 Text orderNumberOf(std::string_view part) { return extractTrimmed(part, orderNumberMarkers()); }
 
-// The first order from its own part: the outcome of the poll, with the
-// values and the reason filled in.
-PollOutcome readFirstOrder(std::string_view part, const Text& shopHost, OrderListPage& page) {
+// An order from its own part of the page.
+ListedOrder readOrder(std::string_view part, const Text& shopHost) {
     const Markers consign = consignMarkers(shopHost);
-    OrderFields& fields = page.first;
+    ListedOrder order;
+    OrderFields& fields = order.fields;
     fields.orderNumber = orderNumberOf(part);
     fields.productTitle = extractTrimmed(part, productTitleMarkers());
     fields.buyerNick = extractTrimmed(part, buyerNickMarkers());
     fields.consignId = extractTrimmed(part, consign);
 
     const auto unreadable = [&](const char* why) {
-        page.reason = why;
-        page.first = {};
-        return PollOutcome::PageChanged;
+        order.reason = why;
+        order.fields = {};
+        order.outcome = PollOutcome::PageChanged;
+        return order;
     };
-    if (fields.orderNumber.empty()) return unreadable("the first order's number cannot be cut");
-    if (fields.productTitle.empty()) return unreadable("the first order's title cannot be cut");
-    if (fields.buyerNick.empty()) return unreadable("the first order's buyer cannot be cut");
+    if (fields.orderNumber.empty()) return unreadable("an order's number cannot be cut");
+    if (fields.productTitle.empty()) return unreadable("an order's title cannot be cut");
+    if (fields.buyerNick.empty()) return unreadable("an order's buyer cannot be cut");
     // Two buyers in one part are two orders run together: the second one's
     // number marker is lost, and its values would mix with the first's.
-    if (occurrences(part, buyerNickMarkers().start) > 1) return unreadable("the first order's part holds two buyers");
+    if (occurrences(part, buyerNickMarkers().start) > 1) return unreadable("an order's part holds two buyers");
     for (const Text* value : {&fields.orderNumber, &fields.productTitle, &fields.buyerNick, &fields.consignId}) {
         if (isRefused(*value, consign)) {
-            return unreadable("a value of the first order holds another value's marker or is too long");
+            return unreadable("a value of an order holds another value's marker or is too long");
         }
     }
-    page.oddity = oddityOf(fields);
+    order.oddity = oddityOf(fields);
     if (occurrences(part, productTitleMarkers().start) > 1) {
-        page.sellerReason = SellerReason::SeveralItems;
-        page.reason = "the first order holds several items";
-        return PollOutcome::LeftToSeller;
+        order.sellerReason = SellerReason::SeveralItems;
+        order.reason = "the order holds several items";
+        order.outcome = PollOutcome::LeftToSeller;
+    } else if (fields.consignId.empty()) {
+        order.sellerReason = SellerReason::NoConsignLink;
+        order.reason = "the order has no consign link of its own";
+        order.outcome = PollOutcome::LeftToSeller;
+    } else {
+        order.outcome = PollOutcome::OrdersWaiting;
     }
-    if (fields.consignId.empty()) {
-        page.sellerReason = SellerReason::NoConsignLink;
-        page.reason = "the first order has no consign link of its own";
-        return PollOutcome::LeftToSeller;
-    }
-    return PollOutcome::OrdersWaiting;
+    return order;
 }
 
 // "wuliu.taobao.com" from "http://wuliu.taobao.com/user/…", in lower case,
@@ -264,8 +266,18 @@ OrderListPage readOrderList(const HttpResult& result, const Text& shopHost) {
         page.reason = "a buyer stands before the first order number";
         return page;
     }
-    page.outcome = readFirstOrder(parts.front(), shopHost, page);
-    if (page.outcome != PollOutcome::PageChanged) page.listComplete = listOrders(body, shopHost, page.listedOrders);
+    // The first order decides what the poll found; the orders behind it
+    // are read so that the delivery can serve them in page order.
+    ListedOrder first = readOrder(parts.front(), shopHost);
+    page.outcome = first.outcome;
+    page.sellerReason = first.sellerReason;
+    page.first = first.fields;
+    page.oddity = first.oddity;
+    if (page.outcome != PollOutcome::OrdersWaiting) page.reason = first.reason;
+    if (page.outcome == PollOutcome::PageChanged) return page;
+    page.orders.push_back(std::move(first));
+    for (std::size_t k = 1; k < parts.size(); ++k) page.orders.push_back(readOrder(parts[k], shopHost));
+    page.listComplete = listOrders(body, shopHost, page.listedOrders);
     return page;
 }
 

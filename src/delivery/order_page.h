@@ -45,11 +45,23 @@ enum class SellerReason {
     SeveralItems,   // it holds more than one item: one card would leave the others undelivered
 };
 
+// One order of the page, read from its own part.
+struct ListedOrder {
+    PollOutcome outcome = PollOutcome::PageChanged;  // OrdersWaiting, LeftToSeller or PageChanged
+    SellerReason sellerReason = SellerReason::None;  // with LeftToSeller
+    OrderFields fields;                              // empty with PageChanged
+    std::string reason;                              // with PageChanged and LeftToSeller, for the log
+    std::string oddity;                              // what looks odd about its values, for the log
+};
+
 struct OrderListPage {
     PollOutcome outcome = PollOutcome::Network;
     SellerReason sellerReason = SellerReason::None;  // with LeftToSeller
     Text pageText;                                   // the body up to, not including, its first zero byte
     OrderFields first;                               // with OrdersWaiting and LeftToSeller: the first order
+    // With OrdersWaiting and LeftToSeller: the page's orders in page order,
+    // each read from its own part of the page text.
+    std::vector<ListedOrder> orders;
     // The order number of every order the page lists, read from the whole
     // body. listComplete is true only when the page lists at least one order
     // and every order's number could be read: only then can the page tell

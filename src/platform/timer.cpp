@@ -21,7 +21,10 @@ void dropPendingTick(Timer* timer) {
 
 }  // namespace
 
-Timer::~Timer() { dropPendingTick(this); }
+Timer::~Timer() {
+    *alive_ = false;
+    dropPendingTick(this);
+}
 
 void Timer::setPeriod(std::int32_t ms) {
     if (ms < 0) ms = 0;
@@ -37,13 +40,20 @@ namespace {
 
 int running = 0;  // tick handlers on the stack
 
-void runHandler(const std::function<void()>& handler) {
+}  // namespace
+
+// A handler run from the held ticks is not the timer's own slot, so nothing
+// else keeps the timer from ticking into it: a poll that waits longer than
+// its period would otherwise be followed by another at once, again and again.
+void Timer::runHandler() {
     ++running;
+    inHandler_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    const std::function<void()> handler = handler_;
     handler();
+    if (*alive) inHandler_ = false;
     --running;
 }
-
-}  // namespace
 
 // A hold that ends in the middle of a tick (a request or a page that was
 // waited for) leaves the ticks it kept back to run right after that tick,
@@ -59,17 +69,18 @@ void Timer::runPendingTicks() {
 }
 
 void Timer::tick() {
+    if (inHandler_) return;
     if (holds > 0) {
         auto& pending = pendingTimers();
         if (std::find(pending.begin(), pending.end(), this) == pending.end()) pending.push_back(this);
         return;
     }
-    if (handler_) runHandler(handler_);
+    if (handler_) runHandler();
     runPendingTicks();
 }
 
 void Timer::runPendingTick() {
-    if (period_ > 0 && handler_) runHandler(handler_);
+    if (period_ > 0 && handler_) runHandler();
 }
 
 TickHold::TickHold() { ++holds; }

@@ -31,8 +31,15 @@ private:
     // is on the stack.
     static void runPendingTicks();
 
+    // Runs the handler; a tick of this timer that falls due meanwhile is
+    // dropped, as Qt drops a timer's own tick while its slot runs.
+    void runHandler();
+
     std::int32_t period_ = 0;
     std::function<void()> handler_;
+    bool inHandler_ = false;
+    // False once the timer is gone: a handler may destroy its own timer.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class TimerFactory {

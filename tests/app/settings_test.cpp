@@ -207,7 +207,7 @@ TEST_F(MonitoringSwitchTest, SamePeriodKeepsTheCountdownANewOneRestartsIt) {
     press();
     clock.advance(40000);
     EXPECT_EQ(http.urls.size(), 1u);  // the first poll, at once
-    press();  // same period: the countdown goes on
+    press();                          // same period: the countdown goes on
     clock.advance(20000);
     EXPECT_EQ(http.urls.size(), 2u);
 

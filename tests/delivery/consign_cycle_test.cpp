@@ -127,7 +127,6 @@ TEST_F(ConsignCycle, SwitchingMonitoringOnDuringTheCycleStartsPollingAtOnce) {
     EXPECT_EQ(polls(), 2u);
 }
 
-
 // A rush of orders: the polling switched on at the shortest period, twenty
 // orders waiting. Each cycle's end polls at once while more orders were
 // listed, so all are served within 10 s + 20 × 2.5 s of the clock, one at a

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,9 +124,15 @@ TEST_F(PollOrderList, MessageBoxesDoNotPileUp) {
     EXPECT_EQ(view.notices.size(), 1u);
     EXPECT_EQ(http.requests.size(), 1u);
 
-    // Once the box is closed, the next tick asks again.
+    // Once the box is closed, the order was told of: it is passed over, and
+    // asked about again only after it left the list and came back.
     clock.advance(10000);
-    EXPECT_EQ(view.notices.size(), 2u);
+    EXPECT_EQ(view.notices.size(), 1u);
+    listOrders({kNext});
+    clock.advance(10000);
+    listOrders({kOrder});
+    clock.advance(10000);
+    EXPECT_EQ(view.notices.size(), 3u);  // kNext's product is unknown too
 }
 
 class DeliverCard : public DeliveryFixture {
@@ -491,7 +498,8 @@ TEST_F(DeliverCard, EmptyStockOnlyTellsTheSeller) {
         listOrders({kOrder});
         loop->pollOrderList();
         loop->pollOrderList();
-        EXPECT_EQ(view.notices, (std::vector<DeliveryNotice>{DeliveryNotice::SoldOut, DeliveryNotice::SoldOut}));
+        // Told once while the order is listed.
+        EXPECT_EQ(view.notices, (std::vector<DeliveryNotice>{DeliveryNotice::SoldOut}));
         EXPECT_TRUE(view.consignPages.empty());
         EXPECT_TRUE(deliveryRequests().empty());
         EXPECT_EQ(records(stock(kProduct)).size(), c.cards.size());
@@ -500,6 +508,10 @@ TEST_F(DeliverCard, EmptyStockOnlyTellsTheSeller) {
         EXPECT_EQ(monitor->period(), 10000);
         EXPECT_EQ(consign->period(), 0);
         EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
+        listOrders({kNext, kOrder});  // the order is listed still, behind another
+        loop->pollOrderList();
+        listOrders({kNext});  // then it left the list: told again if it comes back
+        loop->pollOrderList();
     }
 }
 
@@ -533,43 +545,89 @@ TEST_F(DeliverCard, AnOrderNeverGetsASecondCard) {
     EXPECT_TRUE(records(stock(kProduct)).empty());
 }
 
-TEST_F(DeliverCard, AFirstOrderThatOnlyTheSellerCanServeGetsNothing) {
+// An order that only the seller can serve gets nothing, is told once, and
+// never holds up the orders behind it.
+TEST_F(DeliverCard, AnOrderLeftToTheSellerIsPassedOver) {
     struct Case {
         const char* name;
-        std::string page;
+        std::string page;  // the order left to the seller, then one to serve
         Text order;
+        Text next;
         TradeStatus status;
         SellerReason reason;
     };
     const PageOrder withoutLink{"2101", kProduct, kOrder.buyerNick, ""};
     const PageOrder twoItems{"2102", kProduct, kOrder.buyerNick, "6102"};
+    const PageOrder next1{"2201", kProduct, "n1", "6201"};
+    const PageOrder next2{"2202", kProduct, "n2", "6202"};
     const Case cases[] = {
-        {"no consign link of its own", shopPage({withoutLink, kNext}, kShopHost), "2101", TradeStatus::NoConsignLink,
-         SellerReason::NoConsignLink},
+        {"no consign link of its own", shopPage({withoutLink, next1}, kShopHost), "2101", "2201",
+         TradeStatus::NoConsignLink, SellerReason::NoConsignLink},
         {"two items",
-         orderMarkup(twoItems, kShopHost) + kTitleStart + kProduct + kTitleEnd + orderMarkup(kNext, kShopHost), "2102",
-         TradeStatus::SeveralItems, SellerReason::SeveralItems},
+         orderMarkup(twoItems, kShopHost) + kTitleStart + kProduct + kTitleEnd + orderMarkup(next2, kShopHost), "2102",
+         "2202", TradeStatus::SeveralItems, SellerReason::SeveralItems},
     };
-    addCards(kProduct, {{"c1", "p1"}});
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.trayNotices.clear();
         http.orderList = HttpResponse{200, c.page};
         // Told once in the tray, however often it is polled.
-        for (int poll = 0; poll < 3; ++poll) loop->pollOrderList();
-        EXPECT_EQ(view.tradeStatus, c.status);
-        ASSERT_EQ(view.trayNotices.size(), 1u);
-        EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::LeftToSeller);
-        EXPECT_EQ(view.trayNotices[0].order, c.order);
-        EXPECT_EQ(view.trayNotices[0].reason, c.reason);
-        EXPECT_TRUE(deliveryRequests().empty());
-        EXPECT_TRUE(view.consignPages.empty());
-        EXPECT_TRUE(view.notices.empty());
-        EXPECT_EQ(records(stock(kProduct)).size(), 1u);
+        for (int poll = 0; poll < 3; ++poll) {
+            for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
+            loop->pollOrderList();
+        }
+        const auto told = std::count_if(view.trayNotices.begin(), view.trayNotices.end(),
+                                        [](const TrayNotice& t) { return t.kind == TrayNotice::Kind::LeftToSeller; });
+        EXPECT_EQ(told, 1);
+        const auto notice = std::find_if(view.trayNotices.begin(), view.trayNotices.end(),
+                                         [](const TrayNotice& t) { return t.kind == TrayNotice::Kind::LeftToSeller; });
+        ASSERT_NE(notice, view.trayNotices.end());
+        EXPECT_EQ(notice->order, c.order);
+        EXPECT_EQ(notice->reason, c.reason);
         EXPECT_FALSE(ledger->entryFor(c.order));
-        EXPECT_FALSE(entryOf(kNext));
+        // The order behind it got its card, once.
+        ASSERT_TRUE(ledger->entryFor(c.next));
+        EXPECT_EQ(ledger->entryFor(c.next)->state, LedgerState::Reported);
+        EXPECT_EQ(view.consignPages.back(), consignStart(kShopHost) + ledger->entryFor(c.next)->consignId);
+        EXPECT_TRUE(view.notices.empty());
+        // Alone on the list, it says what to do with it.
+        for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
+        http.orderList = HttpResponse{200, c.page.substr(0, c.page.find(kNumberStart, 1))};
+        loop->pollOrderList();
+        EXPECT_EQ(view.tradeStatus, c.status);
         EXPECT_EQ(consign->period(), 0);
     }
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2"}));
+}
+
+// An order whose product is not in the catalogue asks the seller once, and
+// the orders behind it are served.
+TEST_F(DeliverCard, AnUnknownProductsOrderHoldsUpNoOrderBehindIt) {
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    const PageOrder unknown{"2301", text::narrow("别的商品"), "u", "6301"};
+    listOrders({unknown, kOrder, kNext});
+    loop->pollOrderList();
+    for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
+    listOrders({unknown, kNext});  // kOrder was consigned
+    loop->pollOrderList();
+    EXPECT_EQ(view.notices, std::vector<DeliveryNotice>{DeliveryNotice::ManualOrder});
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2"}));
+    EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
+    EXPECT_EQ(entryOf(kNext)->state, LedgerState::Reported);
+    EXPECT_FALSE(ledger->entryFor(unknown.orderNumber));
+}
+
+// An order that cannot be read, listed before any that can be served, stops
+// the poll: nothing behind it is served.
+TEST_F(DeliverCard, AnUnreadableOrderBeforeTheServedOneServesNothing) {
+    addCards(kProduct, {{"c1", "p1"}});
+    const PageOrder withoutLink{"2401", kProduct, "a", ""};
+    http.orderList = HttpResponse{200, shopPage({withoutLink, {"2402", "", "b", "6402"}, kOrder}, kShopHost)};
+    loop->pollOrderList();
+    EXPECT_EQ(view.tradeStatus, TradeStatus::PageChanged);
+    EXPECT_TRUE(deliveryRequests().empty());
+    EXPECT_FALSE(entryOf(kOrder));
 }
 
 TEST_F(DeliverCard, AnOddValueIsDeliveredAndItsConsignIdPressedAsThePageGivesIt) {
@@ -793,7 +851,7 @@ TEST_F(DeliverCard, TheTrayHearsOfEachDeliveryOfLowStockAndOfASoldOutProduct) {
     }
     ASSERT_EQ(view.trayNotices.size(), 1u);
     EXPECT_EQ(view.trayNotices[0].kind, TrayNotice::Kind::SoldOut);
-    EXPECT_EQ(view.notices.size(), 3u);  // the message box comes every time, as it always did
+    EXPECT_EQ(view.notices.size(), 1u);  // the message box comes once for the order
 }
 
 // What a seller finds in the log after a delivery that needed two tries:

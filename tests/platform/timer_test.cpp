@@ -102,8 +102,9 @@ TEST(TickHold, ARestartDuringAHoldDropsTheTickHeldBack) {
     }
 }
 
-// A tick that waits under a hold (for a page, for a server): the ticks that
-// fell due meanwhile run after that tick has ended, never inside it.
+// A tick that waits under a hold (for a page, for a server): the ticks of
+// other timers that fell due meanwhile run after that tick has ended, never
+// inside it; its own timer's are dropped, as Qt drops them.
 TEST(TickHold, TicksHeldInsideATickRunAfterIt) {
     ManualClock clock;
     auto poll = clock.createTimer();
@@ -123,9 +124,39 @@ TEST(TickHold, TicksHeldInsideATickRunAfterIt) {
     poll->setPeriod(100);
     consign->setPeriod(120);
     clock.advance(100);
-    EXPECT_EQ(order, (std::vector<std::string>{"poll starts", "poll ends", "consign", "poll starts", "poll ends"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"poll starts", "poll ends", "consign"}));
     poll->setPeriod(0);
 }
 
 }  // namespace
+
+// A handler that waits longer than its timer's period (a poll on a slow
+// shop) runs from the ticks held back by another timer's wait: the ticks of
+// its own timer during that wait are dropped, as Qt drops a timer's own tick
+// while its slot runs, so the handler is not run again at once, and again.
+TEST(TickHold, ATimersOwnTicksDuringItsHandlerAreDropped) {
+    ManualClock clock;
+    auto poll = clock.createTimer();
+    auto soon = clock.createTimer();
+    std::vector<std::int64_t> polls;
+    const auto slowPoll = [&] {
+        polls.push_back(clock.now());
+        TickHold wait;
+        clock.advance(2500);
+    };
+    poll->setHandler(slowPoll);
+    soon->setHandler([&] {
+        soon->setPeriod(0);
+        slowPoll();
+    });
+    poll->setPeriod(1000);
+    soon->setPeriod(1);
+    clock.advance(1);
+    // The soon poll at 1; the poll timer's tick held during it runs right
+    // after, and its own ticks while it waits are dropped.
+    EXPECT_EQ(polls, (std::vector<std::int64_t>{1, 2501}));
+    clock.advance(1000);
+    EXPECT_EQ(polls.size(), 3u);
+}
+
 }  // namespace zenvik
