@@ -9,6 +9,13 @@
 
 namespace zenvik {
 
+namespace {
+
+// As long as the HTTP client waits for a server in all.
+constexpr qint64 kLoadLimitMs = 30000;
+
+}  // namespace
+
 ConsignPage::ConsignPage(QWebEngineView& view, QWebEngineProfile& profile, QtWindowSystem& windows,
                          page::PageAutomation& automation)
     : view_(view), profile_(profile), windows_(windows), automation_(automation) {}
@@ -16,8 +23,10 @@ ConsignPage::ConsignPage(QWebEngineView& view, QWebEngineProfile& profile, QtWin
 void ConsignPage::load(std::int64_t entryId, const Text& url) {
     // A page still loading is kept, and so is a loaded one not yet
     // pressed; a pressed one may show the shop's answer by now, so the
-    // next cycle of the entry starts from its page afresh.
-    if (page_ && entryId == entryId_ && (state_ == State::Loading || (state_ == State::Loaded && !pressed_))) return;
+    // next cycle of the entry starts from its page afresh. A load that has
+    // not ended in kLoadLimitMs is given up.
+    const bool loading = state_ == State::Loading && sinceLoad_.elapsed() < kLoadLimitMs;
+    if (page_ && entryId == entryId_ && (loading || (state_ == State::Loaded && !pressed_))) return;
     // A page of its own: the signals of the page before, and of a load it
     // had going, can no longer reach this entry.
     auto* page = new QWebEnginePage(&profile_, this);
@@ -32,6 +41,7 @@ void ConsignPage::load(std::int64_t entryId, const Text& url) {
     entryId_ = entryId;
     state_ = State::Loading;
     pressed_ = false;
+    sinceLoad_.start();
     view_.setPage(page);
     if (before) before->deleteLater();
     page->load(QUrl(toQString(url)));

@@ -9,6 +9,7 @@
 #include "page/page_automation.h"
 #include "text/narrow_text.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -46,6 +47,7 @@ private:
     std::int64_t entryId_ = 0;
     State state_ = State::Failed;
     bool pressed_ = false;  // a press reached the loaded page
+    QElapsedTimer sinceLoad_;
 };
 
 }  // namespace zenvik

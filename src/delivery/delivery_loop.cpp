@@ -88,7 +88,8 @@ DeliveryLoop::DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, 
     timers_.buffer.setHandler([this] { bufferTick(); });
     timers_.pollSoon.setHandler([this] {
         timers_.pollSoon.setPeriod(0);
-        pollOrderList();
+        // A cycle that started meanwhile polls when it ends.
+        if (timers_.consign.period() == 0 && timers_.buffer.period() == 0) pollOrderList();
     });
 }
 
@@ -107,13 +108,12 @@ void DeliveryLoop::pollOrderList() {
     if (telling_) return;
 
     OrderListPage page = readOrderList(http_.get({orderListUrl(settings_)}), settings_.shopHost);
-    listedOnLastPoll_ = page.listedOrders.size();
     noteOutcome(page);
-    noteOddity(page);
     notifications_.polled(page.outcome);
     confirmListed(page);
     snapshot_.pageText = std::move(page.pageText);
     takeSnapshot(page.first);
+    if (page.outcome == PollOutcome::NoOrders) forgetUnlisted({});
     if (page.outcome != PollOutcome::OrdersWaiting && page.outcome != PollOutcome::LeftToSeller) {
         showStatus(statusOf(page));
         return;
@@ -123,22 +123,35 @@ void DeliveryLoop::pollOrderList() {
     // that only the seller can serve is told once and passed over, so it
     // never holds up the orders behind it.
     std::optional<TradeStatus> passedOver;  // the caption of the first order passed over
-    for (const ListedOrder& order : page.orders) {
-        if (order.outcome == PollOutcome::PageChanged) {
-            log::warning("poll: an order behind the first cannot be read (" + order.reason + "); nothing served");
+    for (auto order = page.orders.begin(); order != page.orders.end(); ++order) {
+        if (order->outcome == PollOutcome::PageChanged) {
+            log::warning("poll: an order behind the first cannot be read (" + order->reason + "); nothing served");
             showStatus(TradeStatus::PageChanged);
             return;
         }
-        if (order.outcome == PollOutcome::LeftToSeller) {
-            notifications_.leftToSeller(order.fields.orderNumber, order.sellerReason);
+        if (order->outcome == PollOutcome::LeftToSeller) {
+            notifications_.leftToSeller(order->fields.orderNumber, order->sellerReason);
             if (!passedOver) {
-                passedOver = order.sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems
-                                                                              : TradeStatus::NoConsignLink;
+                passedOver = order->sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems
+                                                                               : TradeStatus::NoConsignLink;
             }
             continue;
         }
-        takeSnapshot(order.fields);
+        takeSnapshot(order->fields);
+        noteOddity(*order);
+        // Orders behind this one that may be served: a delivery to this one
+        // then ends its cycle with a poll at once.
+        moreToServe_ = std::any_of(order + 1, page.orders.end(), [this](const ListedOrder& later) {
+            return later.outcome == PollOutcome::OrdersWaiting && !toldOrders_.contains(later.fields.orderNumber);
+        });
         const Served served = serveOrder();
+        if (served.told) {
+            // A message box was open for a while: the page read before it is
+            // old news now. The orders behind are served by a fresh poll.
+            if (served.status != TradeStatus::NoTrade) showStatus(served.status);
+            if (timers_.monitor.period() > 0) pollSoon();
+            return;
+        }
         if (served.passedOver) {
             if (!passedOver) passedOver = served.status;
             continue;
@@ -169,8 +182,9 @@ void DeliveryLoop::forgetUnlisted(const std::vector<Text>& listed) {
 // A message box once per order: the seller has seen it, and the orders
 // behind it go on being served.
 DeliveryLoop::Served DeliveryLoop::passOver(DeliveryNotice notice, TradeStatus status) {
-    if (toldOrders_.insert(snapshot_.orderNumber).second) tell(notice);
-    return {status, true};
+    if (!toldOrders_.insert(snapshot_.orderNumber).second) return {status, true, false};
+    tell(notice);
+    return {status, true, true};
 }
 
 void DeliveryLoop::showStatus(TradeStatus status) {
@@ -190,10 +204,10 @@ void DeliveryLoop::noteOutcome(const OrderListPage& page) {
 }
 
 // Odd is not wrong: an odd value is delivered, and told in the log once.
-void DeliveryLoop::noteOddity(const OrderListPage& page) {
-    if (page.oddity.empty() || page.first.orderNumber == lastOddOrder_) return;
-    lastOddOrder_ = page.first.orderNumber;
-    log::warning("poll: the first order " + log::shown(page.first.orderNumber) + " looks odd: " + page.oddity);
+void DeliveryLoop::noteOddity(const ListedOrder& order) {
+    if (order.oddity.empty() || order.fields.orderNumber == lastOddOrder_) return;
+    lastOddOrder_ = order.fields.orderNumber;
+    log::warning("poll: order " + log::shown(order.fields.orderNumber) + " looks odd: " + order.oddity);
 }
 
 void DeliveryLoop::confirmListed(const OrderListPage& page) {
@@ -349,7 +363,7 @@ DeliveryLoop::Served DeliveryLoop::deliverCard(LedgerEntry entry) {
     startConsignCycle(entry);
     // More orders wait behind this one: they are served as soon as this
     // one's cycle ends, not a whole period later.
-    backlog_ = listedOnLastPoll_ > 1;
+    backlog_ = moreToServe_;
     return {TradeStatus::Handling};
 }
 
@@ -357,12 +371,16 @@ void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {
     consigning_ = entry.id;
     pressedInCycle_ = false;
     backlog_ = false;
+    timers_.pollSoon.setPeriod(0);
     timers_.monitor.setPeriod(0);
     timers_.consign.setPeriod(kConsignPeriod);
 }
 
 void DeliveryLoop::consignTick() {
-    if (consignPages_.press(consigning_)) pressedInCycle_ = true;
+    // The press may run nested loops in which another cycle begins: it
+    // counts only for the entry it was made for.
+    const std::int64_t entry = consigning_;
+    if (consignPages_.press(entry) && consigning_ == entry) pressedInCycle_ = true;
     // A BufferTimer tick may have run inside the press (ticks held while the
     // page answers run when it has) and ended the cycle: arming BufferTimer
     // then would start one more tick after the cycle's end.

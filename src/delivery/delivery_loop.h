@@ -15,6 +15,7 @@
 #include "store/record_database.h"
 #include "text/narrow_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,7 +23,8 @@
 
 namespace zenvik {
 
-// The first order of the last fetched order list.
+// The last fetched order list, and the order of it last looked at: the
+// first, or the one served.
 struct OrderSnapshot {
     Text pageText;
     Text orderNumber;
@@ -38,8 +40,8 @@ enum class TradeStatus {
     SignedOut,             // the shop wants the seller to sign in again
     PageChanged,           // the order list cannot be read any more
     NetworkDown,           // the shop cannot be reached
-    NoConsignLink,         // the first order has no consign link: the seller handles it
-    SeveralItems,          // the first order holds several items: the seller handles it
+    NoConsignLink,         // an order has no consign link of its own: the seller handles it
+    SeveralItems,          // an order holds several items: the seller handles it
     ServerAddressInvalid,  // the server address cannot carry a request: nothing sent
     LedgerUnavailable,     // the ledger cannot be opened or written: nothing sent
     StoresUnavailable,     // the product's stores cannot be reached: nothing sent
@@ -74,8 +76,8 @@ public:
 class ConsignPages {
 public:
     virtual ~ConsignPages() = default;
-    // Loads the consign page of a ledger entry. A page of the same entry,
-    // loaded or still loading, is kept as it is.
+    // Loads the consign page of a ledger entry. A page of the same entry
+    // that is still loading, or loaded and not yet pressed, is kept.
     virtual void load(std::int64_t entryId, const Text& url) = 0;
     // Clicks the "logis:noLogis" button of the entry's own page, and only
     // when the last page loaded is that entry's and has finished loading.
@@ -125,13 +127,14 @@ public:
 
 private:
     void noteOutcome(const OrderListPage& page);
-    void noteOddity(const OrderListPage& page);
+    void noteOddity(const ListedOrder& order);
     void confirmListed(const OrderListPage& page);
     // What serving one order came to; passedOver: only the seller can serve
     // it, and the orders behind it go on.
     struct Served {
         TradeStatus status = TradeStatus::NoTrade;
         bool passedOver = false;
+        bool told = false;  // a message box was shown for it
     };
     void takeSnapshot(const OrderFields& order);
     void forgetUnlisted(const std::vector<Text>& listed);
@@ -167,7 +170,7 @@ private:
     // The poll that led to the running cycle's delivery listed more orders
     // behind the first: the cycle's end polls at once.
     bool backlog_ = false;
-    std::size_t listedOnLastPoll_ = 0;
+    bool moreToServe_ = false;  // orders that may be served stand behind the one being served
     ListDepartures departures_;
     NotificationPolicy notifications_;
     std::function<std::int64_t()> clock_;

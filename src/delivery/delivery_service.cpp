@@ -25,7 +25,7 @@ void DeliveryService::switchMonitoring(bool on) {
     const bool wasOff = monitor_->period() == 0 && consign_->period() == 0;
     const std::int32_t period = on ? text::monitorPeriod(seller_.period) : 0;
     monitor_->setPeriod(period);
-    if (period == 0) pollSoon_->setPeriod(0);
+    if (period <= 0) pollSoon_->setPeriod(0);
     if (wasOff && period > 0) loop_->pollSoon();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The delivery as the program runs it: the delivery ledger, the delivery
-// loop and its three timers. The start sequence makes it and keeps it until
+// loop and its timers. The start sequence makes it and keeps it until
 // the program ends; a window shows what it tells and hands it what the
 // seller types, and the browser side loads and presses consign pages for it.
 // Without a window attached it delivers all the same and shows nothing.

@@ -272,7 +272,6 @@ OrderListPage readOrderList(const HttpResult& result, const Text& shopHost) {
     page.outcome = first.outcome;
     page.sellerReason = first.sellerReason;
     page.first = first.fields;
-    page.oddity = first.oddity;
     if (page.outcome != PollOutcome::OrdersWaiting) page.reason = first.reason;
     if (page.outcome == PollOutcome::PageChanged) return page;
     page.orders.push_back(std::move(first));

@@ -69,7 +69,6 @@ struct OrderListPage {
     std::vector<Text> listedOrders;
     bool listComplete = false;
     std::string reason;  // a few words on why, for the log
-    std::string oddity;  // what looks odd about the first order's values, for the log
 };
 
 // Judges a poll's result. shopHost is the logistics host as the order-list

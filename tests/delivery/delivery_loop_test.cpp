@@ -508,9 +508,9 @@ TEST_F(DeliverCard, EmptyStockOnlyTellsTheSeller) {
         EXPECT_EQ(monitor->period(), 10000);
         EXPECT_EQ(consign->period(), 0);
         EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
-        listOrders({kNext, kOrder});  // the order is listed still, behind another
-        loop->pollOrderList();
-        listOrders({kNext});  // then it left the list: told again if it comes back
+        // It leaves the list: the next case lists it again, and it is told
+        // of again.
+        listOrders({});
         loop->pollOrderList();
     }
 }
@@ -602,12 +602,15 @@ TEST_F(DeliverCard, AnOrderLeftToTheSellerIsPassedOver) {
 }
 
 // An order whose product is not in the catalogue asks the seller once, and
-// the orders behind it are served.
+// the orders behind it are served. The box ends its poll: the page read
+// before it may be old by the time it closes, so a fresh poll comes at once.
 TEST_F(DeliverCard, AnUnknownProductsOrderHoldsUpNoOrderBehindIt) {
     addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
     const PageOrder unknown{"2301", text::narrow("别的商品"), "u", "6301"};
     listOrders({unknown, kOrder, kNext});
     loop->pollOrderList();
+    EXPECT_TRUE(deliveredCards().empty());
+    clock.advance(1);  // the poll at once passes it over
     for (Timer* timer : {monitor, consign, buffer}) timer->setPeriod(0);
     listOrders({unknown, kNext});  // kOrder was consigned
     loop->pollOrderList();
@@ -616,6 +619,38 @@ TEST_F(DeliverCard, AnUnknownProductsOrderHoldsUpNoOrderBehindIt) {
     EXPECT_EQ(entryOf(kOrder)->state, LedgerState::Reported);
     EXPECT_EQ(entryOf(kNext)->state, LedgerState::Reported);
     EXPECT_FALSE(ledger->entryFor(unknown.orderNumber));
+}
+
+TEST_F(DeliverCard, AnOrderHandledWhileItsBoxIsOpenGetsNoCard) {
+    addCards(kProduct, {{"c1", "p1"}});
+    const PageOrder unknown{"2301", text::narrow("别的商品"), "u", "6301"};
+    listOrders({unknown, kOrder});
+    // While the box is open the seller handles kOrder by hand in the shop.
+    view.onTell = [&](DeliveryNotice) { listOrders({unknown}); };
+    loop->pollOrderList();
+    clock.advance(1);
+    EXPECT_TRUE(deliveredCards().empty());
+    EXPECT_FALSE(entryOf(kOrder));
+}
+
+// Told once while listed; an order that left the list, even through an
+// empty one, is told of again when it comes back.
+TEST_F(DeliverCard, AnOrderIsToldOfAgainOnlyAfterItLeftTheList) {
+    const PageOrder unknown{"2301", text::narrow("别的商品"), "u", "6301"};
+    for (const std::vector<PageOrder>& between : {std::vector<PageOrder>{}, std::vector<PageOrder>{kNext}}) {
+        listOrders({});
+        loop->pollOrderList();
+        view.notices.clear();
+        listOrders({unknown});
+        loop->pollOrderList();
+        loop->pollOrderList();
+        EXPECT_EQ(view.notices.size(), 1u);
+        listOrders(between);
+        loop->pollOrderList();
+        listOrders({unknown});
+        loop->pollOrderList();
+        EXPECT_EQ(view.notices.size(), between.empty() ? 2u : 3u);  // kNext's product is unknown too
+    }
 }
 
 // An order that cannot be read, listed before any that can be served, stops

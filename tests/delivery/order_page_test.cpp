@@ -290,10 +290,11 @@ TEST(ReadOrderList, OddValuesAreDeliveredAndNamedForTheLog) {
     const OrderListPage odd =
         readOrderList(answered(200, shopPage({{"A1001", "A>B", "n", "50x1"}}, kShopHost)), kShopHost);
     EXPECT_EQ(odd.outcome, PollOutcome::OrdersWaiting);
-    EXPECT_NE(odd.oddity.find("order number"), std::string::npos);
-    EXPECT_NE(odd.oddity.find("consign id"), std::string::npos);
-    EXPECT_NE(odd.oddity.find("\"<\""), std::string::npos);
-    EXPECT_TRUE(readOrderList(answered(200, shopPage({kFirst}, kShopHost)), kShopHost).oddity.empty());
+    ASSERT_EQ(odd.orders.size(), 1u);
+    EXPECT_NE(odd.orders[0].oddity.find("order number"), std::string::npos);
+    EXPECT_NE(odd.orders[0].oddity.find("consign id"), std::string::npos);
+    EXPECT_NE(odd.orders[0].oddity.find("\"<\""), std::string::npos);
+    EXPECT_TRUE(readOrderList(answered(200, shopPage({kFirst}, kShopHost)), kShopHost).orders[0].oddity.empty());
 }
 
 TEST(ReadOrderList, ListsEveryOrderNumberOfTheWholeBody) {
