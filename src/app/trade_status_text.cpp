@@ -15,6 +15,7 @@ QString tradeStatusCaption(TradeStatus status, int httpStatus) {
     case TradeStatus::NetworkDown: return QStringLiteral("无法连接淘宝，请检查网络");
     case TradeStatus::NoConsignLink: return QStringLiteral("当前订单没有发货链接，请手动处理该订单");
     case TradeStatus::SeveralItems: return QStringLiteral("当前订单含多件商品，请手动处理该订单");
+    case TradeStatus::SeveralCards: return QStringLiteral("当前订单购买多张卡密，请手动处理该订单");
     case TradeStatus::ServerAddressInvalid: return QStringLiteral("服务器地址无效，卡密未发出，请修改");
     case TradeStatus::LedgerUnavailable: return QStringLiteral("发货记录无法打开，卡密未发出");
     case TradeStatus::StoresUnavailable: return QStringLiteral("该商品的卡密库无法打开，卡密未发出");
@@ -72,10 +73,18 @@ TrayNoticeText trayNoticeText(const TrayNotice& notice) {
                 QStringLiteral("“%1”的卡密已经卖完，有订单在等待发货，请及时加卡。").arg(product)};
     case TrayNotice::Kind::LeftToSeller: {
         const QString order = toQString(notice.order);
+        switch (notice.reason) {
+        case SellerReason::SeveralItems:
+            return {QStringLiteral("订单需要手动处理"),
+                    QStringLiteral("订单%1含有多件商品，不能自动发货，请到淘宝手动处理。").arg(order)};
+        case SellerReason::Quantity:
+            return {QStringLiteral("订单需要手动处理"),
+                    QStringLiteral("订单%1购买多张卡密，不能自动发货，请到淘宝手动处理。").arg(order)};
+        case SellerReason::NoConsignLink:
+        case SellerReason::None: break;
+        }
         return {QStringLiteral("订单需要手动处理"),
-                notice.reason == SellerReason::SeveralItems
-                    ? QStringLiteral("订单%1含有多件商品，不能自动发货，请到淘宝手动处理。").arg(order)
-                    : QStringLiteral("订单%1没有发货链接，不能自动发货，请到淘宝手动处理。").arg(order)};
+                QStringLiteral("订单%1没有发货链接，不能自动发货，请到淘宝手动处理。").arg(order)};
     }
     case TrayNotice::Kind::Delivered:
         return {QStringLiteral("已发货"), QStringLiteral("“%1”已发给买家%2。").arg(product, toQString(notice.buyer))};

@@ -36,14 +36,23 @@ const char* outcomeName(PollOutcome outcome) {
     return "?";
 }
 
+TradeStatus statusOf(SellerReason reason) {
+    switch (reason) {
+    case SellerReason::SeveralItems: return TradeStatus::SeveralItems;
+    case SellerReason::Quantity: return TradeStatus::SeveralCards;
+    case SellerReason::NoConsignLink:
+    case SellerReason::None: break;
+    }
+    return TradeStatus::NoConsignLink;
+}
+
 TradeStatus statusOf(const OrderListPage& page) {
     switch (page.outcome) {
     case PollOutcome::OrdersWaiting: return TradeStatus::Handling;
     case PollOutcome::NoOrders: return TradeStatus::NoTrade;
     case PollOutcome::SignedOut: return TradeStatus::SignedOut;
     case PollOutcome::PageChanged: return TradeStatus::PageChanged;
-    case PollOutcome::LeftToSeller:
-        return page.sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems : TradeStatus::NoConsignLink;
+    case PollOutcome::LeftToSeller: return statusOf(page.sellerReason);
     case PollOutcome::Network: return TradeStatus::NetworkDown;
     }
     return TradeStatus::NoTrade;
@@ -131,10 +140,7 @@ void DeliveryLoop::pollOrderList() {
         }
         if (order->outcome == PollOutcome::LeftToSeller) {
             notifications_.leftToSeller(order->fields.orderNumber, order->sellerReason);
-            if (!passedOver) {
-                passedOver = order->sellerReason == SellerReason::SeveralItems ? TradeStatus::SeveralItems
-                                                                               : TradeStatus::NoConsignLink;
-            }
+            if (!passedOver) passedOver = statusOf(order->sellerReason);
             continue;
         }
         takeSnapshot(order->fields);

@@ -42,6 +42,7 @@ enum class TradeStatus {
     NetworkDown,           // the shop cannot be reached
     NoConsignLink,         // an order has no consign link of its own: the seller handles it
     SeveralItems,          // an order holds several items: the seller handles it
+    SeveralCards,          // an order is for several cards, or its quantity cannot be read: the seller handles it
     ServerAddressInvalid,  // the server address cannot carry a request: nothing sent
     LedgerUnavailable,     // the ledger cannot be opened or written: nothing sent
     StoresUnavailable,     // the product's stores cannot be reached: nothing sent

@@ -120,6 +120,29 @@ std::string oddityOf(const OrderFields& fields) {
 
 Text orderNumberOf(std::string_view part) { return extractTrimmed(part, orderNumberMarkers()); }
 
+// The order's quantity as the page gives it: what follows the title's end
+// marker up to the end of the title attribute (the next '"'), but never
+// into the next value's marker, with spaces and line breaks trimmed.
+// Empty means one card.
+std::string quantityOf(std::string_view part, const Markers& consign) {
+    const long end = text::find(part, productTitleMarkers().end);
+    if (end < 0) return {};
+    std::string_view rest = part.substr(static_cast<std::size_t>(end - 1) + productTitleMarkers().end.size());
+    std::size_t stop = rest.find('"');
+    for (std::string_view marker :
+         {std::string_view(orderNumberMarkers().start), std::string_view(productTitleMarkers().start),
+          std::string_view(buyerNickMarkers().start), std::string_view(consign.start)}) {
+        const long at = text::find(rest, marker);
+        if (at > 0) stop = std::min(stop, static_cast<std::size_t>(at - 1));
+    }
+    std::string quantity(rest.substr(0, stop));
+    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!quantity.empty() && blank(static_cast<unsigned char>(quantity.back()))) quantity.pop_back();
+    std::size_t first = 0;
+    while (first < quantity.size() && blank(static_cast<unsigned char>(quantity[first]))) ++first;
+    return text::trimSpaces(quantity.substr(first));
+}
+
 // An order from its own part of the page.
 ListedOrder readOrder(std::string_view part, const Text& shopHost) {
     const Markers consign = consignMarkers(shopHost);
@@ -151,6 +174,12 @@ ListedOrder readOrder(std::string_view part, const Text& shopHost) {
     if (occurrences(part, productTitleMarkers().start) > 1) {
         order.sellerReason = SellerReason::SeveralItems;
         order.reason = "the order holds several items";
+        order.outcome = PollOutcome::LeftToSeller;
+    } else if (const std::string quantity = quantityOf(part, consign); !quantity.empty() && quantity != "1") {
+        // Until an order for several cards is delivered whole, one card
+        // must not go out for it and the order be consigned.
+        order.sellerReason = SellerReason::Quantity;
+        order.reason = "the order's quantity is " + quantity;
         order.outcome = PollOutcome::LeftToSeller;
     } else if (fields.consignId.empty()) {
         order.sellerReason = SellerReason::NoConsignLink;

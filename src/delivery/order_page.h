@@ -43,6 +43,7 @@ enum class SellerReason {
     None,
     NoConsignLink,  // its part has no consign link of its own
     SeveralItems,   // it holds more than one item: one card would leave the others undelivered
+    Quantity,       // it is for several cards, or its quantity cannot be read
 };
 
 // One order of the page, read from its own part.

@@ -76,6 +76,13 @@ std::string page(const std::vector<std::string>& pieces) {
 
 std::string markup(const PageOrder& order) { return orderMarkup(order, kShopHost); }
 
+// The first order with its quantity after the title, as the shop's title
+// attribute ends: `名称：t §数量：<quantity>" href=…>`.
+std::string withQuantity(const std::string& quantity) {
+    return page({kNumberStart, "1001", kNumberEnd, kTitleStart, "t", kTitleEnd, quantity, "\" href=\"x\">t</a>",
+                 kNickStart, "n", kNickEnd, kConsignStart, "5001", kConsignEnd});
+}
+
 // Every order, in every shape the shop's page may take, reads as its markers say.
 class PageShapes : public ::testing::TestWithParam<PageShape> {};
 
@@ -174,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                  PollOutcome::OrdersWaiting,
                  {"1001", "\ttitle", "nick\t", "5001"}},
         PollCase{"ZeroByteAfterTheOrders", answered(200, orderPage({kFirst}) + std::string("\0x", 2)),
-                 PollOutcome::OrdersWaiting, kFirstFields}),
+                 PollOutcome::OrdersWaiting, kFirstFields},
+        PollCase{"QuantityOfOne",
+                 answered(200, withQuantity(" 1 ")),
+                 PollOutcome::OrdersWaiting,
+                 {"1001", "t", "n", "5001"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 const PageOrder kFirstWithoutLink{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""};
@@ -268,6 +279,17 @@ INSTANTIATE_TEST_SUITE_P(
                  answered(200, page({markup({"", "t", "n", "5000"}), markup(kFirst)})),
                  PollOutcome::PageChanged,
                  {}},
+        // Until an order for several cards is delivered whole, it is the seller's.
+        PollCase{"QuantityOfThree",
+                 answered(200, withQuantity("3")),
+                 PollOutcome::LeftToSeller,
+                 {"1001", "t", "n", "5001"},
+                 SellerReason::Quantity},
+        PollCase{"QuantityInMarkup",
+                 answered(200, withQuantity("<b>3</b>")),
+                 PollOutcome::LeftToSeller,
+                 {"1001", "t", "n", "5001"},
+                 SellerReason::Quantity},
         PollCase{"OrderOfTwoItems",
                  answered(200, page({markup(kFirst), kTitleStart, "another", kTitleEnd, markup(kSecond)})),
                  PollOutcome::LeftToSeller, kFirstFields, SellerReason::SeveralItems},
