@@ -162,9 +162,7 @@ void DeliveryLoop::pollOrderList() {
             if (!passedOver) passedOver = served.status;
             continue;
         }
-        // A message box already told the seller what to do with an order
-        // that is not theirs to deliver; the caption stays what it was.
-        if (served.status != TradeStatus::NoTrade) showStatus(served.status);
+        showStatus(served.status);
         return;
     }
     if (passedOver && *passedOver != TradeStatus::NoTrade) showStatus(*passedOver);
