@@ -43,9 +43,10 @@ struct LedgerOf100000 {
                     entry.product = text::narrow("点卡面值") + std::to_string(k % 10);
                     entry.buyer = (k % 3 == 0 ? text::narrow("买家") : Text("buyer_")) + std::to_string(k % 7919);
                     entry.card = {"CARD" + std::to_string(10000000 + k), "PW" + std::to_string(k), "t"};
-                    std::int64_t id = 0;
+                    std::vector<LedgerEntry> one{entry};
                     const std::int64_t at = kStart + k * 60;
-                    if (!ledger.reserve(entry, at, &id)(raw, schema)) return false;
+                    if (!ledger.reserve(&one, at)(raw, schema)) return false;
+                    const std::int64_t id = one.front().id;
                     if (k % 50 == 0) continue;  // stays reserved
                     if (!ledger.report(id, 200, at + 5)(raw, schema)) return false;
                     (k % 1000 == 1 ? listed : gone).push_back(entry.orderNumber);

@@ -14,8 +14,9 @@ QString tradeStatusCaption(TradeStatus status, int httpStatus) {
     case TradeStatus::PageChanged: return QStringLiteral("无法识别淘宝订单页面，请更新本程序");
     case TradeStatus::NetworkDown: return QStringLiteral("无法连接淘宝，请检查网络");
     case TradeStatus::NoConsignLink: return QStringLiteral("当前订单没有发货链接，请手动处理该订单");
-    case TradeStatus::SeveralItems: return QStringLiteral("当前订单含多件商品，请手动处理该订单");
-    case TradeStatus::SeveralCards: return QStringLiteral("当前订单购买多张卡密，请手动处理该订单");
+    case TradeStatus::SeveralItems: return QStringLiteral("当前订单所含商品过多，请手动处理该订单");
+    case TradeStatus::SeveralCards: return QStringLiteral("订单购买数量过多或无法识别，请手动处理");
+    case TradeStatus::StockShort: return QStringLiteral("库存卡密不够当前订单所需，请及时加卡");
     case TradeStatus::ServerAddressInvalid: return QStringLiteral("服务器地址无效，卡密未发出，请修改");
     case TradeStatus::LedgerUnavailable: return QStringLiteral("发货记录无法打开，卡密未发出");
     case TradeStatus::StoresUnavailable: return QStringLiteral("该商品的卡密库无法打开，卡密未发出");
@@ -70,16 +71,20 @@ TrayNoticeText trayNoticeText(const TrayNotice& notice) {
                 QStringLiteral("“%1”只剩%2张卡密，请及时加卡。").arg(product).arg(notice.stockLeft)};
     case TrayNotice::Kind::SoldOut:
         return {QStringLiteral("卡密已卖完"),
-                QStringLiteral("“%1”的卡密已经卖完，有订单在等待发货，请及时加卡。").arg(product)};
+                QStringLiteral("“%1”的卡密已经卖完或不够订单所需，有订单在等待发货，请及时加卡。").arg(product)};
     case TrayNotice::Kind::LeftToSeller: {
         const QString order = toQString(notice.order);
         switch (notice.reason) {
         case SellerReason::SeveralItems:
             return {QStringLiteral("订单需要手动处理"),
-                    QStringLiteral("订单%1含有多件商品，不能自动发货，请到淘宝手动处理。").arg(order)};
+                    QStringLiteral("订单%1所含商品超过%2种，不能自动发货，请到淘宝手动处理。")
+                        .arg(order)
+                        .arg(kMaxItemsPerOrder)};
         case SellerReason::Quantity:
             return {QStringLiteral("订单需要手动处理"),
-                    QStringLiteral("订单%1购买多张卡密，不能自动发货，请到淘宝手动处理。").arg(order)};
+                    QStringLiteral("订单%1的购买数量无法识别或超过%2张，不能自动发货，请到淘宝手动处理。")
+                        .arg(order)
+                        .arg(kMaxCardsPerItem)};
         case SellerReason::NoConsignLink:
         case SellerReason::None: break;
         }

@@ -8,6 +8,7 @@
 #include "store/store_paths.h"
 
 #include <ctime>
+#include <map>
 
 namespace zenvik {
 
@@ -69,6 +70,11 @@ bool tellsDepartures(const OrderListPage& page) {
 std::string orderText(const LedgerEntry& entry) {
     return "order " + log::shown(entry.orderNumber) + " (" + log::shown(entry.product) + ", buyer " +
            log::shown(entry.buyer) + ")";
+}
+
+// "card 2 of 3" for the log.
+std::string cardPlace(const LedgerEntry& entry) {
+    return "card " + std::to_string(entry.cardIndex) + " of " + std::to_string(entry.cardCount);
 }
 
 }  // namespace
@@ -150,7 +156,7 @@ void DeliveryLoop::pollOrderList() {
         moreToServe_ = std::any_of(order + 1, page.orders.end(), [this](const ListedOrder& later) {
             return later.outcome == PollOutcome::OrdersWaiting && !toldOrders_.contains(later.fields.orderNumber);
         });
-        const Served served = serveOrder();
+        const Served served = serveOrder(*order);
         if (served.told) {
             // A message box was open for a while: the page read before it is
             // old news now. The orders behind are served by a fresh poll.
@@ -238,39 +244,151 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
     }
 }
 
-DeliveryLoop::Served DeliveryLoop::serveOrder() {
+DeliveryLoop::Served DeliveryLoop::serveOrder(const ListedOrder& order) {
     if (const LedgerOpening opening = openLedger(); !opening) {
         return {opening.outcome == LedgerOpening::Outcome::TooNew ? TradeStatus::LedgerTooNew
                                                                   : TradeStatus::LedgerUnavailable};
     }
-    if (std::optional<LedgerEntry> held = ledger_.entryFor(snapshot_.orderNumber)) {
-        // An entry taken over from the older record of delivered orders
-        // has no consign id: it takes its order's, once.
-        if (held->consignId.empty()) {
-            if (const LedgerWrite taken = ledger_.takeConsignId(held->id, snapshot_.consignId); !taken) {
-                log::error("ledger: recording the consign id of " + orderText(*held) + " failed: " + taken.error);
-                return {TradeStatus::LedgerUnavailable};
-            }
-            held->consignId = snapshot_.consignId;
-            log::info("taken over: " + orderText(*held) + " has consign id " + log::shown(held->consignId));
+    OrderCards cards = cardsOf(ledger_.entriesOf(snapshot_.orderNumber));
+    if (cards.held.empty()) return serveNewOrder(order);
+    LedgerEntry& first = cards.held.front();
+    // An entry taken over from the older record of delivered orders has
+    // no consign id: it takes its order's, once.
+    if (first.consignId.empty()) {
+        if (const LedgerWrite taken = ledger_.takeConsignId(first.id, snapshot_.consignId); !taken) {
+            log::error("ledger: recording the consign id of " + orderText(first) + " failed: " + taken.error);
+            return {TradeStatus::LedgerUnavailable};
         }
-        if (!isHeldEntryOfThisOrder(*held)) return {TradeStatus::OrderMismatch};
-        // The order has its card already; it is still listed because its
-        // consignment has not taken effect.
-        if (held->state != LedgerState::Reserved) return {consignAgain(*held)};
-        // Its card is reserved for it and goes to it again.
-        return deliverCard(std::move(*held));
+        first.consignId = snapshot_.consignId;
+        log::info("taken over: " + orderText(first) + " has consign id " + log::shown(first.consignId));
     }
+    if (!isHeldEntryOfThisOrder(first)) return {TradeStatus::OrderMismatch};
+    // The order has all its cards: it is still listed because its
+    // consignment has not taken effect.
+    const bool allDelivered =
+        cards.missing.empty() && std::none_of(cards.held.begin(), cards.held.end(), [](const LedgerEntry& entry) {
+            return entry.state == LedgerState::Reserved;
+        });
+    if (allDelivered) return {consignAgain(first)};
+    // The cards reserved for it go to it again; a card the seller put back
+    // into stock is replaced by a fresh one of the same product.
+    return deliverCards(std::move(cards.held), std::move(cards.missing));
+}
+
+DeliveryLoop::OrderCards DeliveryLoop::cardsOf(const std::vector<LedgerEntry>& entries) {
+    OrderCards cards;
+    if (entries.empty()) return cards;
+    // The newest entry at each place holds that place's card, unless the
+    // seller returned it to stock.
+    std::map<int, const LedgerEntry*> newest;
+    for (const LedgerEntry& entry : entries) newest[entry.cardIndex] = &entry;
+    for (const auto& [index, entry] : newest) {
+        if (entry->state != LedgerState::Returned) cards.held.push_back(*entry);
+    }
+    if (cards.held.empty()) return cards;
+    for (const auto& [index, entry] : newest) {
+        if (entry->state != LedgerState::Returned) continue;
+        LedgerEntry again = *entry;
+        again.id = 0;
+        again.card = {};
+        cards.missing.push_back(std::move(again));
+    }
+    return cards;
+}
+
+DeliveryLoop::Served DeliveryLoop::serveNewOrder(const ListedOrder& order) {
     Catalogue catalogue(db_, settings_.baseDirectory);
-    if (!catalogue.open() || !catalogue.holds(snapshot_.productTitle)) {
-        return passOver(DeliveryNotice::ManualOrder, TradeStatus::NoTrade);
+    const bool known =
+        catalogue.open() && std::all_of(order.items.begin(), order.items.end(),
+                                        [&](const OrderItem& item) { return catalogue.holds(item.product); });
+    if (!known || order.items.empty()) return passOver(DeliveryNotice::ManualOrder, TradeStatus::NoTrade);
+    int count = 0;
+    for (const OrderItem& item : order.items) count += item.quantity;
+    std::vector<LedgerEntry> entries;
+    for (const OrderItem& item : order.items) {
+        for (int k = 0; k < item.quantity; ++k) {
+            LedgerEntry entry;
+            entry.orderNumber = snapshot_.orderNumber;
+            entry.product = item.product;
+            entry.buyer = snapshot_.buyerNick;
+            entry.consignId = snapshot_.consignId;
+            entry.cardIndex = static_cast<int>(entries.size()) + 1;
+            entry.cardCount = count;
+            entries.push_back(std::move(entry));
+        }
     }
-    LedgerEntry order;
-    order.orderNumber = snapshot_.orderNumber;
-    order.product = snapshot_.productTitle;
-    order.buyer = snapshot_.buyerNick;
-    order.consignId = snapshot_.consignId;
-    return deliverCard(std::move(order));
+    return deliverCards({}, std::move(entries));
+}
+
+DeliveryLoop::Served DeliveryLoop::deliverCards(std::vector<LedgerEntry> held, std::vector<LedgerEntry> toReserve) {
+    const Text address = seller_.serverAddress;
+    const LedgerEntry& order = held.empty() ? toReserve.front() : held.front();
+    if (serverAddressFault(address)) {
+        log::warning("delivery of " + orderText(order) + " held: the server address cannot carry a request");
+        return {TradeStatus::ServerAddressInvalid};
+    }
+    if (!toReserve.empty()) {
+        if (std::optional<Served> notReserved = reserve(toReserve)) return *notReserved;
+        held.insert(held.end(), toReserve.begin(), toReserve.end());
+        std::sort(held.begin(), held.end(),
+                  [](const LedgerEntry& a, const LedgerEntry& b) { return a.cardIndex < b.cardIndex; });
+    }
+    // Oldest card first; a card without an answer stops the order there,
+    // and the next poll goes on with that same card.
+    std::set<Text> reportedProducts;
+    for (LedgerEntry& entry : held) {
+        if (entry.state != LedgerState::Reserved) continue;
+        if (std::optional<TradeStatus> failed = reportCard(address, entry)) return {*failed};
+        reportedProducts.insert(entry.product);
+    }
+    LedgerEntry& first = held.front();
+    if (reportedProducts.empty()) return {consignAgain(first)};
+    log::info("every card of " + orderText(first) + " reported; consign cycle starts");
+    for (const Text& product : reportedProducts) {
+        CardStore stores(db_, settings_.baseDirectory, product);
+        notifications_.delivered(product, first.buyer, stores.stockCount());
+    }
+    // Only now, with all its cards reported, is the order's consign page loaded.
+    consignPages_.load(first.id, consignUrl(settings_.shopHost, first.consignId));
+    startConsignCycle(first);
+    // More orders wait behind this one: they are served as soon as this
+    // one's cycle ends, not a whole period later.
+    backlog_ = moreToServe_;
+    return {TradeStatus::Handling};
+}
+
+// Takes the cards out of stock for the order, all of them or none; what
+// the poll came to when they could not be taken.
+std::optional<DeliveryLoop::Served> DeliveryLoop::reserve(std::vector<LedgerEntry>& entries) {
+    Text shortProduct;
+    const CardStoreResult reserved =
+        reserveOrderCards(db_, settings_.baseDirectory, ledger_, entries, now(), &shortProduct);
+    const LedgerEntry& order = entries.front();
+    switch (reserved.outcome) {
+    case CardStoreOutcome::Done:
+        for (const LedgerEntry& entry : entries) {
+            log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry) + ", " +
+                      cardPlace(entry));
+            notifications_.cardTaken(entry.product);
+        }
+        return std::nullopt;
+    case CardStoreOutcome::NoCard:
+        log::warning("sold out: " + log::shown(shortProduct) + " has too few cards for " + orderText(order) +
+                     "; nothing reserved");
+        notifications_.soldOut(shortProduct);
+        // An order for one card is told in a message box, as ever; an order
+        // for several waits with its own caption until the stock has them all.
+        if (order.cardCount == 1) return passOver(DeliveryNotice::SoldOut, TradeStatus::Handling);
+        return Served{TradeStatus::StockShort, true, false};
+    case CardStoreOutcome::Unreachable:
+        log::error("stores of " + log::shown(shortProduct.empty() ? order.product : shortProduct) +
+                   " or the ledger cannot be reached; nothing sent");
+        return Served{ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable};
+    case CardStoreOutcome::NoSuchCard:
+    case CardStoreOutcome::WriteFailed: break;
+    }
+    log::error("reserving cards for " + orderText(order) + " failed: " + reserved.error);
+    return Served{TradeStatus::LedgerUnavailable};
 }
 
 // A held entry belongs to the listed order only when the consign id, and
@@ -294,35 +412,9 @@ TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
     return entry.unconfirmed ? TradeStatus::Unconfirmed : TradeStatus::Handling;
 }
 
-DeliveryLoop::Served DeliveryLoop::deliverCard(LedgerEntry entry) {
-    const Text address = seller_.serverAddress;
-    if (serverAddressFault(address)) {
-        log::warning("delivery of " + orderText(entry) + " held: the server address cannot carry a request");
-        return {TradeStatus::ServerAddressInvalid};
-    }
-
-    CardStore stores(db_, settings_.baseDirectory, entry.product);
-    if (entry.id == 0) {
-        const CardStoreResult reserved = stores.reserveFirstCard(ledger_, entry, now());
-        switch (reserved.outcome) {
-        case CardStoreOutcome::Done:
-            log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry));
-            notifications_.cardTaken(entry.product);
-            break;
-        case CardStoreOutcome::NoCard:
-            log::warning("sold out: no card for " + orderText(entry));
-            notifications_.soldOut(entry.product);
-            return passOver(DeliveryNotice::SoldOut, TradeStatus::Handling);
-        case CardStoreOutcome::Unreachable:
-            log::error("stores of " + log::shown(entry.product) + " or the ledger cannot be reached; nothing sent");
-            return {ledger_.isOpen() ? TradeStatus::StoresUnavailable : TradeStatus::LedgerUnavailable};
-        case CardStoreOutcome::NoSuchCard:
-        case CardStoreOutcome::WriteFailed:
-            log::error("reserving a card for " + orderText(entry) + " failed: " + reserved.error);
-            return {TradeStatus::LedgerUnavailable};
-        }
-    }
-
+// Sends one reserved card to the delivery server and records it as sold
+// when the server takes it; what the poll came to when it did not.
+std::optional<TradeStatus> DeliveryLoop::reportCard(const Text& address, LedgerEntry& entry) {
     // It goes without the seller's cookies and follows no redirect to
     // another server, which could open shop pages in the seller's name.
     const HttpResult answer = http_.get({deliveryRequestUrl(address, entry), false, true});
@@ -335,7 +427,7 @@ DeliveryLoop::Served DeliveryLoop::deliverCard(LedgerEntry entry) {
         log::warning(std::string("delivery request for ") + orderText(entry) +
                      (sent ? " got no answer" : " did not reach the server") + ": " + answer.error +
                      "; the card stays reserved for it");
-        return {sent ? TradeStatus::ServerMaybeReached : TradeStatus::ServerNotReached};
+        return sent ? TradeStatus::ServerMaybeReached : TradeStatus::ServerNotReached;
     }
     // Only a 2xx answer says the server took the card. Any other may still
     // mean it saw the card, so it stays reserved for this order alone.
@@ -348,27 +440,23 @@ DeliveryLoop::Served DeliveryLoop::deliverCard(LedgerEntry entry) {
         notifications_.requestRefused(status);
         log::warning("delivery request for " + orderText(entry) + " was refused with status " + std::to_string(status) +
                      "; the card stays reserved for it");
-        return {TradeStatus::ServerRefused};
+        return TradeStatus::ServerRefused;
     }
-    log::info("reported: " + orderText(entry) + ", server answered " + std::to_string(status));
+    log::info("reported: " + orderText(entry) + ", " + cardPlace(entry) + ", server answered " +
+              std::to_string(status));
 
     entry.lastStatus = status;
+    CardStore stores(db_, settings_.baseDirectory, entry.product);
     if (const CardStoreResult recorded = stores.recordReported(ledger_, entry, text::timeStampNow(), now());
         recorded.outcome != CardStoreOutcome::Done) {
         // The entry stays reserved: the next tick that finds this order
         // first sends the same card to it again, and no other order gets it.
         log::error("recording the sale of " + orderText(entry) + " failed: " + recorded.error);
-        return {TradeStatus::SentButNotRecorded};
+        return TradeStatus::SentButNotRecorded;
     }
-    log::info("recorded as sold: card " + log::shown(entry.card.number) + "; consign cycle starts");
-    notifications_.delivered(entry.product, entry.buyer, stores.stockCount());
-    // Only now, with its card reported, is the order's consign page loaded.
-    consignPages_.load(entry.id, consignUrl(settings_.shopHost, entry.consignId));
-    startConsignCycle(entry);
-    // More orders wait behind this one: they are served as soon as this
-    // one's cycle ends, not a whole period later.
-    backlog_ = moreToServe_;
-    return {TradeStatus::Handling};
+    entry.state = LedgerState::Reported;
+    log::info("recorded as sold: card " + log::shown(entry.card.number));
+    return std::nullopt;
 }
 
 void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {

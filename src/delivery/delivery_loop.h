@@ -1,9 +1,9 @@
 #pragma once
 // The delivery loop: each MonitorTimer tick polls the order list, a matched
-// order gets the product's oldest card, and the ConsignTimer and BufferTimer
-// ticks press the consign button and hand back to polling. Every card's
-// road is kept in the delivery ledger, so that each order gets exactly one
-// card, also across failed requests and restarts.
+// order gets its products' oldest cards, as many as it is for, and the
+// ConsignTimer and BufferTimer ticks press the consign button and hand back
+// to polling. Every card's road is kept in the delivery ledger, so that each
+// order gets exactly its cards, also across failed requests and restarts.
 
 #include "delivery/list_departures.h"
 #include "delivery/notifications.h"
@@ -42,7 +42,8 @@ enum class TradeStatus {
     NetworkDown,           // the shop cannot be reached
     NoConsignLink,         // an order has no consign link of its own: the seller handles it
     SeveralItems,          // an order holds several items: the seller handles it
-    SeveralCards,          // an order is for several cards, or its quantity cannot be read: the seller handles it
+    SeveralCards,          // an item's quantity cannot be read or is too many: the seller handles it
+    StockShort,            // a product's stock holds fewer cards than an order for several needs: nothing sent
     ServerAddressInvalid,  // the server address cannot carry a request: nothing sent
     LedgerUnavailable,     // the ledger cannot be opened or written: nothing sent
     StoresUnavailable,     // the product's stores cannot be reached: nothing sent
@@ -139,11 +140,22 @@ private:
     };
     void takeSnapshot(const OrderFields& order);
     void forgetUnlisted(const std::vector<Text>& listed);
-    Served serveOrder();
+    // The ledger's cards of an order: those it holds, one per place, oldest
+    // first, and, for places whose card the seller put back into stock,
+    // entries to reserve afresh. Nothing held: the order is served anew.
+    struct OrderCards {
+        std::vector<LedgerEntry> held;
+        std::vector<LedgerEntry> missing;
+    };
+    static OrderCards cardsOf(const std::vector<LedgerEntry>& entries);
+    Served serveOrder(const ListedOrder& order);
+    Served serveNewOrder(const ListedOrder& order);
     Served passOver(DeliveryNotice notice, TradeStatus status);
     bool isHeldEntryOfThisOrder(const LedgerEntry& held);
     TradeStatus consignAgain(const LedgerEntry& entry);
-    Served deliverCard(LedgerEntry entry);
+    Served deliverCards(std::vector<LedgerEntry> held, std::vector<LedgerEntry> toReserve);
+    std::optional<Served> reserve(std::vector<LedgerEntry>& entries);
+    std::optional<TradeStatus> reportCard(const Text& address, LedgerEntry& entry);
     void startConsignCycle(const LedgerEntry& entry);
     void countPressedCycle();
     void showStatus(TradeStatus status);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
+#include <string>
 
 namespace zenvik {
 
@@ -120,14 +122,17 @@ std::string oddityOf(const OrderFields& fields) {
 
 Text orderNumberOf(std::string_view part) { return extractTrimmed(part, orderNumberMarkers()); }
 
-// The order's quantity as the page gives it: what follows the title's end
-// marker up to the end of the title attribute (the next '"'), but never
-// into the next value's marker, with spaces and line breaks trimmed.
-// Empty means one card.
-std::string quantityOf(std::string_view part, const Markers& consign) {
-    const long end = text::find(part, productTitleMarkers().end);
-    if (end < 0) return {};
-    std::string_view rest = part.substr(static_cast<std::size_t>(end - 1) + productTitleMarkers().end.size());
+// An item as its part of the page gives it: the title, and the quantity as
+// written, both trimmed.
+struct ItemText {
+    Text title;
+    std::string quantity;
+};
+
+// The quantity after an item's title end marker: up to the end of the title
+// attribute (the next '"'), but never into a value's marker, with spaces
+// and line breaks trimmed. Empty means one card.
+std::string quantityAt(std::string_view rest, const Markers& consign) {
     std::size_t stop = rest.find('"');
     for (std::string_view marker :
          {std::string_view(orderNumberMarkers().start), std::string_view(productTitleMarkers().start),
@@ -143,13 +148,42 @@ std::string quantityOf(std::string_view part, const Markers& consign) {
     return text::trimSpaces(quantity.substr(first));
 }
 
+// The order's items in page order: each from its own title marker to the
+// next title end marker after it. Nothing when an item's title cannot be cut.
+std::optional<std::vector<ItemText>> itemsOf(std::string_view part, const Markers& consign) {
+    const Markers& title = productTitleMarkers();
+    std::vector<ItemText> items;
+    for (long at = text::find(part, title.start); at > 0;
+         at = text::find(part, title.start, at + static_cast<long>(title.start.size()))) {
+        const std::size_t begin = static_cast<std::size_t>(at - 1) + title.start.size();
+        const long end = text::find(part, title.end, static_cast<long>(begin) + 1);
+        if (end <= 0) return std::nullopt;
+        const std::size_t stop = static_cast<std::size_t>(end - 1);
+        items.push_back({text::trimSpaces(Text(part.substr(begin, stop - begin))),
+                         quantityAt(part.substr(stop + title.end.size()), consign)});
+        if (items.back().title.empty()) return std::nullopt;
+    }
+    return items;
+}
+
+// A quantity as the page writes it: empty is one card, a decimal number
+// from 1 to kMaxCardsPerItem that many; anything else nothing.
+std::optional<int> quantityValue(const std::string& written) {
+    if (written.empty()) return 1;
+    if (written.size() > 3 || !isDigits(written)) return std::nullopt;
+    const int value = std::stoi(written);
+    if (value < 1 || value > kMaxCardsPerItem) return std::nullopt;
+    return value;
+}
+
 // An order from its own part of the page.
 ListedOrder readOrder(std::string_view part, const Text& shopHost) {
     const Markers consign = consignMarkers(shopHost);
     ListedOrder order;
     OrderFields& fields = order.fields;
+    const std::optional<std::vector<ItemText>> items = itemsOf(part, consign);
     fields.orderNumber = orderNumberOf(part);
-    fields.productTitle = extractTrimmed(part, productTitleMarkers());
+    fields.productTitle = items && !items->empty() ? items->front().title : Text();
     fields.buyerNick = extractTrimmed(part, buyerNickMarkers());
     fields.consignId = extractTrimmed(part, consign);
 
@@ -159,35 +193,40 @@ ListedOrder readOrder(std::string_view part, const Text& shopHost) {
         order.outcome = PollOutcome::PageChanged;
         return order;
     };
+    const auto leftToSeller = [&](SellerReason reason, std::string why) {
+        order.sellerReason = reason;
+        order.reason = std::move(why);
+        order.outcome = PollOutcome::LeftToSeller;
+        order.items.clear();
+        return order;
+    };
     if (fields.orderNumber.empty()) return unreadable("an order's number cannot be cut");
     if (fields.productTitle.empty()) return unreadable("an order's title cannot be cut");
     if (fields.buyerNick.empty()) return unreadable("an order's buyer cannot be cut");
     // Two buyers in one part are two orders run together: the second one's
     // number marker is lost, and its values would mix with the first's.
     if (occurrences(part, buyerNickMarkers().start) > 1) return unreadable("an order's part holds two buyers");
-    for (const Text* value : {&fields.orderNumber, &fields.productTitle, &fields.buyerNick, &fields.consignId}) {
+    std::vector<const Text*> values{&fields.orderNumber, &fields.buyerNick, &fields.consignId};
+    for (const ItemText& item : *items) values.push_back(&item.title);
+    for (const Text* value : values) {
         if (isRefused(*value, consign)) {
             return unreadable("a value of an order holds another value's marker or is too long");
         }
     }
     order.oddity = oddityOf(fields);
-    if (occurrences(part, productTitleMarkers().start) > 1) {
-        order.sellerReason = SellerReason::SeveralItems;
-        order.reason = "the order holds several items";
-        order.outcome = PollOutcome::LeftToSeller;
-    } else if (const std::string quantity = quantityOf(part, consign); !quantity.empty() && quantity != "1") {
-        // Until an order for several cards is delivered whole, one card
-        // must not go out for it and the order be consigned.
-        order.sellerReason = SellerReason::Quantity;
-        order.reason = "the order's quantity is " + quantity;
-        order.outcome = PollOutcome::LeftToSeller;
-    } else if (fields.consignId.empty()) {
-        order.sellerReason = SellerReason::NoConsignLink;
-        order.reason = "the order has no consign link of its own";
-        order.outcome = PollOutcome::LeftToSeller;
-    } else {
-        order.outcome = PollOutcome::OrdersWaiting;
+    if (items->size() > kMaxItemsPerOrder) {
+        return leftToSeller(SellerReason::SeveralItems,
+                            "the order holds " + std::to_string(items->size()) + " items, more than go at once");
     }
+    for (const ItemText& item : *items) {
+        const std::optional<int> quantity = quantityValue(item.quantity);
+        if (!quantity) return leftToSeller(SellerReason::Quantity, "an item's quantity is \"" + item.quantity + "\"");
+        order.items.push_back({item.title, *quantity});
+    }
+    if (fields.consignId.empty()) {
+        return leftToSeller(SellerReason::NoConsignLink, "the order has no consign link of its own");
+    }
+    order.outcome = PollOutcome::OrdersWaiting;
     return order;
 }
 

@@ -42,15 +42,24 @@ enum class PollOutcome {
 enum class SellerReason {
     None,
     NoConsignLink,  // its part has no consign link of its own
-    SeveralItems,   // it holds more than one item: one card would leave the others undelivered
-    Quantity,       // it is for several cards, or its quantity cannot be read
+    SeveralItems,   // it holds more items than can be delivered at once
+    Quantity,       // an item's quantity cannot be read, or is more than can be delivered at once
+};
+
+// An item of an order: its product (the title as the page gives it) and
+// how many cards it takes.
+struct OrderItem {
+    Text product;
+    int quantity = 1;
+    bool operator==(const OrderItem&) const = default;
 };
 
 // One order of the page, read from its own part.
 struct ListedOrder {
     PollOutcome outcome = PollOutcome::PageChanged;  // OrdersWaiting, LeftToSeller or PageChanged
     SellerReason sellerReason = SellerReason::None;  // with LeftToSeller
-    OrderFields fields;                              // empty with PageChanged
+    OrderFields fields;                              // empty with PageChanged; its title is the first item's
+    std::vector<OrderItem> items;                    // with OrdersWaiting: every item, in page order
     std::string reason;                              // with PageChanged and LeftToSeller, for the log
     std::string oddity;                              // what looks odd about its values, for the log
 };
@@ -83,5 +92,12 @@ Text consignUrl(const Text& shopHost, const Text& consignId);
 // The longest value the page may give. Longer means the markers are off:
 // no store, ledger or request is meant to carry it.
 constexpr std::size_t kMaxOrderValueBytes = 1024;
+
+// The most cards one item may take, and the most items an order may hold,
+// for it to be delivered; beyond either the seller handles the order. An
+// order's cards all leave the stores in one transaction, which reaches the
+// stores of at most eight products at once.
+constexpr int kMaxCardsPerItem = 50;
+constexpr std::size_t kMaxItemsPerOrder = 8;
 
 }  // namespace zenvik

@@ -4,6 +4,9 @@
 #include "store/exact_store.h"
 #include "store/store_paths.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace zenvik {
 
 namespace {
@@ -22,6 +25,8 @@ CardStoreResult written(bool ok, const RecordDatabase& db, const char* what, con
 
 CardStore::CardStore(RecordDatabase& db, const Text& baseDirectory, const Text& product)
     : db_(db),
+      baseDirectory_(baseDirectory),
+      product_(product),
       stockPath_(stockStorePath(baseDirectory, product)),
       soldPath_(discardStorePath(baseDirectory, product)) {}
 
@@ -97,22 +102,67 @@ CardStoreResult CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
 }
 
 CardStoreResult CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now) {
-    // The sold store must be at hand too before a card leaves the stock: it
-    // is where the card goes once the server has it.
-    if (!ledger.isOpen() || !exact_store::open(db_, soldPath_) || !exact_store::open(db_, stockPath_))
-        return {CardStoreOutcome::Unreachable, {}};
-    db_.goFirst();
-    const Card first = currentCard(db_);
-    if (first.number.empty() || first.password.empty()) return {CardStoreOutcome::NoCard, {}};
-    order.card = first;
-    order.state = LedgerState::Reserved;
-    order.reservedAt = now;
-    CardStoreResult result = withLedger(stockPath_, ledger, ledger.reserve(order, now, &order.id), [this] {
-        db_.goFirst();
-        return db_.deleteRecord() && db_.purgeDeleted();
-    });
-    if (result.outcome != CardStoreOutcome::Done) order.card = {};
+    std::vector<LedgerEntry> entries{order};
+    entries.front().product = product_;
+    const CardStoreResult result = reserveOrderCards(db_, baseDirectory_, ledger, entries, now);
+    if (result.outcome == CardStoreOutcome::Done) order = entries.front();
     return result;
+}
+
+CardStoreResult reserveOrderCards(RecordDatabase& db, const Text& baseDirectory, DeliveryLedger& ledger,
+                                  std::vector<LedgerEntry>& entries, std::int64_t now, Text* shortProduct) {
+    if (entries.empty()) return {CardStoreOutcome::NoCard, {}};
+    // Each product's cards, in the entries' order.
+    std::vector<std::pair<Text, std::vector<LedgerEntry*>>> products;
+    for (LedgerEntry& entry : entries) {
+        auto product = std::find_if(products.begin(), products.end(),
+                                    [&](const auto& known) { return known.first == entry.product; });
+        if (product == products.end()) product = products.insert(products.end(), {entry.product, {}});
+        product->second.push_back(&entry);
+    }
+    std::vector<Text> stockPaths;
+    for (const auto& [product, cardsOfIt] : products) {
+        // The sold store must be at hand too before a card leaves the stock:
+        // it is where the card goes once the server has it.
+        const Text stockPath = stockStorePath(baseDirectory, product);
+        if (!ledger.isOpen() || !exact_store::open(db, discardStorePath(baseDirectory, product)) ||
+            !exact_store::open(db, stockPath)) {
+            return {CardStoreOutcome::Unreachable, {}};
+        }
+        db.goFirst();
+        for (LedgerEntry* entry : cardsOfIt) {
+            const Card card = currentCard(db);
+            if (card.number.empty() || card.password.empty()) {
+                if (shortProduct != nullptr) *shortProduct = product;
+                return {CardStoreOutcome::NoCard, {}};
+            }
+            entry->card = card;
+            db.skipRecord();
+        }
+        stockPaths.push_back(stockPath);
+    }
+    for (LedgerEntry& entry : entries) {
+        entry.state = LedgerState::Reserved;
+        entry.reservedAt = now;
+    }
+    const bool reserved = db.inTransactionAcross(stockPaths, ledger.path(), ledger.reserve(&entries, now), [&] {
+        for (std::size_t k = 0; k < stockPaths.size(); ++k) {
+            if (!exact_store::select(db, stockPaths[k])) return false;
+            db.goFirst();
+            for (std::size_t taken = 0; taken < products[k].second.size(); ++taken) {
+                if (!db.deleteRecord() || !db.skipRecord()) return false;
+            }
+            if (!db.purgeDeleted()) return false;
+        }
+        return true;
+    });
+    if (!reserved) {
+        for (LedgerEntry& entry : entries) {
+            entry.card = {};
+            entry.id = 0;
+        }
+    }
+    return written(reserved, db, "reserving an order's cards", stockPaths.front());
 }
 
 CardStoreResult CardStore::recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,

@@ -68,6 +68,7 @@ public:
     // Takes the oldest unsold card out of stock and writes the ledger entry
     // `order` (its card filled in) as reserved for it. NoCard when the stock
     // is empty or its first card is incomplete, which is left where it is.
+    // (An order of one card, as reserveOrderCards takes it.)
     CardStoreResult reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now);
     // The reserved card reached the delivery server, which accepted it with
     // the status in reserved.lastStatus: it is appended to the sold cards
@@ -90,8 +91,21 @@ private:
                                const std::function<bool()>& write);
 
     RecordDatabase& db_;
+    Text baseDirectory_;
+    Text product_;
     Text stockPath_;
     Text soldPath_;
 };
+
+// The cards of one order, from the stocks of one product or several:
+// entries[k].product names the product of each card, and each product's
+// oldest cards go to its entries in their order. All of them leave their
+// stocks and are written into the ledger as reserved in one transaction,
+// or none is (the entries' cards and ids are filled in only then). NoCard,
+// with the product in *shortProduct, when a stock holds fewer whole cards
+// than the order needs of it; nothing is taken then, not even from the
+// other products.
+CardStoreResult reserveOrderCards(RecordDatabase& db, const Text& baseDirectory, DeliveryLedger& ledger,
+                                  std::vector<LedgerEntry>& entries, std::int64_t now, Text* shortProduct = nullptr);
 
 }  // namespace zenvik

@@ -22,8 +22,8 @@ namespace zenvik {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x5A4E564C;  // "ZNVL"
-// Version 2 added last_status.
-constexpr std::int64_t kFormatVersion = 2;
+// Version 2 added last_status, version 3 card_index and card_count.
+constexpr std::int64_t kFormatVersion = 3;
 
 const char* const kCreateSql =
     "CREATE TABLE entries("
@@ -35,19 +35,22 @@ const char* const kCreateSql =
     " consigned_at INTEGER NOT NULL DEFAULT 0, settled_at INTEGER NOT NULL DEFAULT 0,"
     " attempts INTEGER NOT NULL DEFAULT 0, consign_cycles INTEGER NOT NULL DEFAULT 0,"
     " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0,"
-    " last_status INTEGER NOT NULL DEFAULT 0);"
+    " last_status INTEGER NOT NULL DEFAULT 0,"
+    " card_index INTEGER NOT NULL DEFAULT 1, card_count INTEGER NOT NULL DEFAULT 1);"
     "CREATE INDEX entries_by_order ON entries(order_number);"
     "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1);";
 
 const char* const kColumns =
     "id, order_number, consign_id, product, buyer, card_number, card_password, card_time, state, "
     "reserved_at, reported_at, consigned_at, settled_at, attempts, consign_cycles, unconfirmed, left_list, "
-    "last_status";
+    "last_status, card_index, card_count";
 
 // What takes a ledger of one version to the next, by the version it starts from.
 const char* const kMigrations[] = {
     nullptr,
     "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0;",
+    "ALTER TABLE entries ADD COLUMN card_index INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE entries ADD COLUMN card_count INTEGER NOT NULL DEFAULT 1;",
 };
 static_assert(std::size(kMigrations) == kFormatVersion);
 
@@ -70,6 +73,8 @@ LedgerEntry entryAt(sqlite3_stmt* statement) {
     entry.unconfirmed = sqlite::columnInt(statement, column++) != 0;
     entry.leftList = sqlite::columnInt(statement, column++) != 0;
     entry.lastStatus = static_cast<int>(sqlite::columnInt(statement, column++));
+    entry.cardIndex = static_cast<int>(sqlite::columnInt(statement, column++));
+    entry.cardCount = static_cast<int>(sqlite::columnInt(statement, column++));
     return entry;
 }
 
@@ -198,15 +203,17 @@ std::string migrate(sqlite3* db, std::int64_t from) {
 struct DeliveryLedger::Impl {
     sqlite::Connection db;
     sqlite::Statement byOrder;
+    sqlite::Statement allOfOrder;
     sqlite::Statement byId;
     sqlite::Statement open;  // reserved and reported entries
 
     bool prepare() {
         byOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state <> 3 ORDER BY id DESC LIMIT 1"),
                                   true);
+        allOfOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? ORDER BY id"), true);
         byId = sqlite::prepare(db.get(), selectSql("WHERE id = ?"), true);
         open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1) ORDER BY id"), true);
-        return byOrder && byId && open;
+        return byOrder && allOfOrder && byId && open;
     }
 
     std::optional<LedgerEntry> one(sqlite3_stmt* statement) const {
@@ -283,6 +290,11 @@ std::optional<LedgerEntry> DeliveryLedger::entryFor(const Text& orderNumber) con
     return impl_->one(impl_->byOrder.get());
 }
 
+std::vector<LedgerEntry> DeliveryLedger::entriesOf(const Text& orderNumber) const {
+    if (!isOpen() || !sqlite::bindBlob(impl_->allOfOrder.get(), 1, orderNumber)) return {};
+    return allRows(impl_->allOfOrder.get());
+}
+
 std::optional<LedgerEntry> DeliveryLedger::entry(std::int64_t id) const {
     if (!isOpen() || !sqlite::bindInt(impl_->byId.get(), 1, id)) return std::nullopt;
     return impl_->one(impl_->byId.get());
@@ -298,21 +310,26 @@ std::vector<LedgerEntry> DeliveryLedger::entries() const {
     return allRows(all.get(), static_cast<std::size_t>(count.value_or(0)));
 }
 
-RecordDatabase::AttachedWork DeliveryLedger::reserve(const LedgerEntry& entry, std::int64_t now,
-                                                     std::int64_t* id) const {
-    return [entry, now, id](sqlite3* db, const std::string& schema) {
+RecordDatabase::AttachedWork DeliveryLedger::reserve(std::vector<LedgerEntry>* entries, std::int64_t now) const {
+    return [entries, now](sqlite3* db, const std::string& schema) {
         sqlite::Statement insert = sqlite::prepare(
             db, "INSERT INTO " + schema +
                     ".entries(order_number, consign_id, product, buyer, card_number, card_password, card_time, "
-                    "state, reserved_at) VALUES(?, ?, ?, ?, ?, ?, ?, 0, ?)");
+                    "state, reserved_at, card_index, card_count) VALUES(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
         if (!insert) return false;
-        int k = 1;
-        for (const Text* text : {&entry.orderNumber, &entry.consignId, &entry.product, &entry.buyer, &entry.card.number,
-                                 &entry.card.password, &entry.card.time}) {
-            if (!sqlite::bindBlob(insert.get(), k++, *text)) return false;
+        for (LedgerEntry& entry : *entries) {
+            int k = 1;
+            for (const Text* text : {&entry.orderNumber, &entry.consignId, &entry.product, &entry.buyer,
+                                     &entry.card.number, &entry.card.password, &entry.card.time}) {
+                if (!sqlite::bindBlob(insert.get(), k++, *text)) return false;
+            }
+            if (!sqlite::bindInt(insert.get(), k++, now) || !sqlite::bindInt(insert.get(), k++, entry.cardIndex) ||
+                !sqlite::bindInt(insert.get(), k, entry.cardCount) || !sqlite::run(insert.get())) {
+                return false;
+            }
+            sqlite::reset(insert.get());
+            entry.id = sqlite::lastInsertRowid(db);
         }
-        if (!sqlite::bindInt(insert.get(), k, now) || !sqlite::run(insert.get())) return false;
-        if (id != nullptr) *id = sqlite::lastInsertRowid(db);
         return true;
     };
 }
@@ -354,7 +371,8 @@ std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
     const bool counted = isOpen() && impl_->transaction([&] {
         return runBound(impl_->db.get(),
                         "UPDATE entries SET consign_cycles = consign_cycles + 1, "
-                        "unconfirmed = (consign_cycles + 1 >= ?) WHERE id = ? AND state IN (1, 2, 4)",
+                        "unconfirmed = (consign_cycles + 1 >= ?) WHERE state IN (1, 2, 4) AND order_number = "
+                        "(SELECT order_number FROM entries WHERE id = ?)",
                         {kUnconfirmedAfterCycles, id});
     });
     if (!counted) return std::nullopt;

@@ -46,6 +46,10 @@ struct LedgerEntry {
     // The delivery server's HTTP status for the last request it answered;
     // 0 before the first answer. A request without an answer leaves it.
     int lastStatus = 0;
+    // An order for several cards has one entry for each: its place among
+    // them (1, 2, …, oldest card first) and how many the order gets in all.
+    int cardIndex = 1;
+    int cardCount = 1;
 
     // Reserved, and the delivery server refused the last request: it may
     // have seen the card, so the card stays with the order.
@@ -97,14 +101,17 @@ public:
     // The order's entry that holds its card, if any: the newest one that was
     // not returned to stock.
     std::optional<LedgerEntry> entryFor(const Text& orderNumber) const;
+    // Every entry the order ever had, returned ones too, oldest first.
+    std::vector<LedgerEntry> entriesOf(const Text& orderNumber) const;
     std::optional<LedgerEntry> entry(std::int64_t id) const;
     // Every entry, newest first.
     std::vector<LedgerEntry> entries() const;
 
     // Work for a store transaction that takes or puts back the card itself
     // (RecordDatabase::inTransactionWith on this ledger's path):
-    // a new reserved entry (its id is written to *id once the work ran) …
-    RecordDatabase::AttachedWork reserve(const LedgerEntry& entry, std::int64_t now, std::int64_t* id) const;
+    // new reserved entries, the cards of one order (each one's id is
+    // written into it once the work ran) …
+    RecordDatabase::AttachedWork reserve(std::vector<LedgerEntry>* entries, std::int64_t now) const;
     // … a reserved entry reported with the server's 2xx status (its attempt counted) …
     RecordDatabase::AttachedWork report(std::int64_t id, int status, std::int64_t now) const;
     // … a reserved entry settled by the seller (Returned or SoldByHand).
@@ -118,8 +125,8 @@ public:
     // takes the one its order shows, once.
     LedgerWrite takeConsignId(std::int64_t id, const Text& consignId);
     // Counts one more consign cycle of a reported order that is still
-    // listed; marks it unconfirmed once it reaches kUnconfirmedAfterCycles.
-    // The entry as it is afterwards.
+    // listed, on each of its delivered entries; marks them unconfirmed once
+    // they reach kUnconfirmedAfterCycles. The entry as it is afterwards.
     std::optional<LedgerEntry> countConsignCycle(std::int64_t id);
     // Reserved and reported entries, oldest first.
     std::vector<LedgerEntry> openEntries() const;

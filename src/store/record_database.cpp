@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace zenvik {
 namespace {
@@ -44,16 +45,38 @@ bool bindTexts(sqlite3_stmt* statement, const std::vector<Text>& texts, int firs
     return true;
 }
 
-struct Store {
-    Text path;
-    Text alias;
-    std::vector<FieldSpec> fields;
-    sqlite::Connection db;
+// The statements that write a store's records, prepared on one connection
+// for one schema of it.
+struct Writers {
     sqlite::Statement insert;
     sqlite::Statement insertAt;  // with the row id given
     sqlite::Statement update;
     sqlite::Statement deleteRow;
     sqlite::Statement deleteAll;
+
+    static std::optional<Writers> prepare(sqlite3* db, std::size_t fieldCount, const std::string& schema) {
+        Writers writers;
+        writers.insert = sqlite::prepare(db, store_file::insertSql(fieldCount, schema), true);
+        writers.deleteRow = sqlite::prepare(db, "DELETE FROM " + schema + ".records WHERE id = ?", true);
+        writers.insertAt = sqlite::prepare(db, store_file::insertWithIdSql(fieldCount, schema), true);
+        writers.update = sqlite::prepare(db, store_file::updateSql(fieldCount, schema), true);
+        writers.deleteAll = sqlite::prepare(db, "DELETE FROM " + schema + ".records", true);
+        if (!writers.insert || !writers.insertAt || !writers.update || !writers.deleteRow || !writers.deleteAll) {
+            return std::nullopt;
+        }
+        return writers;
+    }
+};
+
+struct Store {
+    Text path;
+    Text alias;
+    std::vector<FieldSpec> fields;
+    sqlite::Connection db;
+    // The connection the writers run on: the store's own, or, inside a
+    // transaction across several stores, the one that holds them all.
+    sqlite3* writer = nullptr;
+    Writers writers;
     std::deque<Row> rows;
     std::vector<std::size_t> marked;  // indexes of rows marked by deleteRecord
     std::size_t position = 0;
@@ -74,9 +97,9 @@ struct RecordDatabase::Impl {
     // An open inTransaction: the store whose writes it holds, and how to
     // take back the memory changes when it does not commit.
     struct Transaction {
-        Store* store = nullptr;
+        std::vector<Store*> stores;
         Store* currentBefore = nullptr;
-        std::size_t positionBefore = 0;
+        std::vector<std::size_t> positionsBefore;
         bool failed = false;
         std::vector<std::function<void()>> undo;
     };
@@ -85,6 +108,13 @@ struct RecordDatabase::Impl {
     Store* findOpen(const Text& path) const {
         for (const auto& store : stores) {
             if (text::equalsIgnoreAsciiCase(store->path, path)) return store.get();
+        }
+        return nullptr;
+    }
+
+    Store* findExact(const Text& path) const {
+        for (const auto& store : stores) {
+            if (store->path == path) return store.get();
         }
         return nullptr;
     }
@@ -100,17 +130,19 @@ struct RecordDatabase::Impl {
         return nullptr;
     }
 
-    // Inside a transaction only its own store may be written, and nothing
+    // Inside a transaction only its own stores may be written, and nothing
     // more once one of its writes has failed.
-    bool mayWrite(const Store* store) const {
-        return store != nullptr && (!transaction || (transaction->store == store && !transaction->failed));
+    bool mayWrite(Store* store) const {
+        if (store == nullptr || !transaction) return store != nullptr;
+        return !transaction->failed &&
+               std::find(transaction->stores.begin(), transaction->stores.end(), store) != transaction->stores.end();
     }
 
     // Called after a write's SQL: remembers a failure inside a transaction
     // (SQLite may already have rolled it back), or how to undo the memory
     // change that is about to follow a success.
     bool wrote(const Store& store, bool ok, std::function<void()> undo) {
-        if (!ok) failed(store.db.get());
+        if (!ok) failed(store.writer);
         if (!transaction) return ok;
         if (!ok) {
             transaction->failed = true;
@@ -122,11 +154,12 @@ struct RecordDatabase::Impl {
 
     bool append(Store& store, const std::vector<Text>& texts) {
         std::vector<Text> fitted = fitTexts(texts, store.fields);
-        const bool ok = bindTexts(store.insert.get(), fitted) && sqlite::run(store.insert.get());
-        sqlite::reset(store.insert.get());
+        sqlite3_stmt* insert = store.writers.insert.get();
+        const bool ok = bindTexts(insert, fitted) && sqlite::run(insert);
+        sqlite::reset(insert);
         Store* target = &store;
         if (!wrote(store, ok, [target] { target->rows.pop_back(); })) return false;
-        store.rows.push_back({sqlite::lastInsertRowid(store.db.get()), std::move(fitted), false});
+        store.rows.push_back({sqlite::lastInsertRowid(store.writer), std::move(fitted), false});
         store.position = store.rows.size() - 1;
         return true;
     }
@@ -135,9 +168,9 @@ struct RecordDatabase::Impl {
     bool prepend(Store& store, const std::vector<Text>& texts) {
         std::vector<Text> fitted = fitTexts(texts, store.fields);
         const std::int64_t id = store.rows.empty() ? 1 : store.rows.front().id - 1;
-        const bool ok = sqlite::bindInt(store.insertAt.get(), 1, id) && bindTexts(store.insertAt.get(), fitted, 2) &&
-                        sqlite::run(store.insertAt.get());
-        sqlite::reset(store.insertAt.get());
+        sqlite3_stmt* insertAt = store.writers.insertAt.get();
+        const bool ok = sqlite::bindInt(insertAt, 1, id) && bindTexts(insertAt, fitted, 2) && sqlite::run(insertAt);
+        sqlite::reset(insertAt);
         Store* target = &store;
         if (!wrote(store, ok, [target] {
                 target->rows.pop_front();
@@ -156,10 +189,10 @@ struct RecordDatabase::Impl {
         Row& row = store.rows[store.position];
         std::vector<Text> fitted = fitTexts(texts, store.fields);
         const int idParameter = static_cast<int>(fitted.size() + 1);
-        const bool ok = bindTexts(store.update.get(), fitted) &&
-                        sqlite::bindInt(store.update.get(), idParameter, row.id) && sqlite::run(store.update.get()) &&
-                        sqlite::changes(store.db.get()) == 1;
-        sqlite::reset(store.update.get());
+        sqlite3_stmt* update = store.writers.update.get();
+        const bool ok = bindTexts(update, fitted) && sqlite::bindInt(update, idParameter, row.id) &&
+                        sqlite::run(update) && sqlite::changes(store.writer) == 1;
+        sqlite::reset(update);
         Store* target = &store;
         const std::size_t index = store.position;
         auto before = std::make_shared<std::vector<Text>>(row.fields);
@@ -173,8 +206,9 @@ struct RecordDatabase::Impl {
     bool markCurrent(Store& store) {
         Row& row = store.rows[store.position];
         if (row.deleted) return true;
-        const bool ok = sqlite::bindInt(store.deleteRow.get(), 1, row.id) && sqlite::run(store.deleteRow.get());
-        sqlite::reset(store.deleteRow.get());
+        sqlite3_stmt* deleteRow = store.writers.deleteRow.get();
+        const bool ok = sqlite::bindInt(deleteRow, 1, row.id) && sqlite::run(deleteRow);
+        sqlite::reset(deleteRow);
         const std::size_t index = store.position;
         Store* target = &store;
         if (!wrote(store, ok, [target, index] {
@@ -212,7 +246,7 @@ struct RecordDatabase::Impl {
     }
 
     bool clear(Store& store) {
-        const bool ok = sqlite::run(store.deleteAll.get());
+        const bool ok = sqlite::run(store.writers.deleteAll.get());
         auto saved = std::make_shared<std::pair<std::deque<Row>, std::vector<std::size_t>>>();
         Store* target = &store;
         if (!wrote(store, ok, [target, saved] {
@@ -227,36 +261,55 @@ struct RecordDatabase::Impl {
         return true;
     }
 
-    // One transaction on the current store's connection, with another file
-    // attached for `alongside` when one is named.
-    bool runTransaction(const std::function<bool()>& body, const Text& otherPath = {},
-                        const AttachedWork& alongside = {}) {
-        Store* store = current;
-        if (store == nullptr || transaction) return false;
-        sqlite3* db = store->db.get();
-        const std::string schema = "alongside";
-        const bool attached = !otherPath.empty();
-        if (attached && !(attachFile(db, otherPath, schema) && store_file::useRollbackJournal(db, schema))) {
-            failed(db);
-            detach(db, schema);
-            return false;
+    // One transaction on the connection of the first of `inside`, with the
+    // other stores attached to it and their writers moved there for the
+    // while, and another file attached for `alongside` when one is named.
+    bool runTransaction(const std::vector<Store*>& inside, const std::function<bool()>& body,
+                        const Text& otherPath = {}, const AttachedWork& alongside = {}) {
+        if (inside.empty() || transaction) return false;
+        sqlite3* db = inside.front()->db.get();
+        std::vector<std::string> attached;
+        std::vector<Writers> own;  // the writers of the other stores, meanwhile
+        const auto attach = [&](const Text& path, const std::string& schema) {
+            const bool ok = attachFile(db, path, schema);
+            if (ok) attached.push_back(schema);
+            return ok && store_file::useRollbackJournal(db, schema);
+        };
+        bool ok = true;
+        for (std::size_t k = 1; ok && k < inside.size(); ++k) {
+            Store& store = *inside[k];
+            const std::string schema = "store" + std::to_string(k);
+            std::optional<Writers> moved =
+                attach(store.path, schema) ? Writers::prepare(db, store.fields.size(), schema) : std::nullopt;
+            ok = moved.has_value();
+            if (ok) {
+                own.push_back(std::exchange(store.writers, std::move(*moved)));
+                store.writer = db;
+            }
         }
-        bool ok = sqlite::exec(db, "BEGIN IMMEDIATE");
+        const std::string schema = "alongside";
+        ok = ok && (otherPath.empty() || attach(otherPath, schema)) && sqlite::exec(db, "BEGIN IMMEDIATE");
         if (!ok) failed(db);
         if (ok) {
-            transaction = Transaction{store, current, store->position, false, {}};
+            transaction = Transaction{inside, current, {}, false, {}};
+            for (Store* store : inside) transaction->positionsBefore.push_back(store->position);
             const bool written = body() && !transaction->failed;
-            ok = written && (!attached || alongside(db, schema)) && sqlite::exec(db, "COMMIT");
+            ok = written && (otherPath.empty() || alongside(db, schema)) && sqlite::exec(db, "COMMIT");
             if (written && !ok) failed(db);
             if (!ok && sqlite::inTransaction(db)) sqlite::exec(db, "ROLLBACK");
             if (!ok) {
                 for (auto it = transaction->undo.rbegin(); it != transaction->undo.rend(); ++it) (*it)();
                 current = transaction->currentBefore;
-                store->position = transaction->positionBefore;
+                for (std::size_t k = 0; k < inside.size(); ++k) inside[k]->position = transaction->positionsBefore[k];
             }
             transaction.reset();
         }
-        if (attached) detach(db, schema);
+        // Each store gets its own writers back before its file is let go.
+        for (std::size_t k = 0; k < own.size(); ++k) {
+            inside[k + 1]->writers = std::move(own[k]);
+            inside[k + 1]->writer = inside[k + 1]->db.get();
+        }
+        for (const std::string& name : attached) detach(db, name);
         return ok;
     }
 
@@ -291,13 +344,10 @@ bool RecordDatabase::openStore(const Text& path) {
     std::optional<store_file::Contents> contents = store_file::load(*fsPath);
     if (!contents) return false;
     auto store = std::make_unique<Store>();
-    sqlite3* db = contents->db.get();
-    store->insert = sqlite::prepare(db, store_file::insertSql(contents->fields.size()), true);
-    store->deleteRow = sqlite::prepare(db, "DELETE FROM main.records WHERE id = ?", true);
-    store->insertAt = sqlite::prepare(db, store_file::insertWithIdSql(contents->fields.size()), true);
-    store->update = sqlite::prepare(db, store_file::updateSql(contents->fields.size()), true);
-    store->deleteAll = sqlite::prepare(db, "DELETE FROM main.records", true);
-    if (!store->insert || !store->insertAt || !store->update || !store->deleteRow || !store->deleteAll) return false;
+    std::optional<Writers> writers = Writers::prepare(contents->db.get(), contents->fields.size(), "main");
+    if (!writers) return false;
+    store->writers = std::move(*writers);
+    store->writer = contents->db.get();
     store->path = path;
     store->alias = aliasOf(path);
     store->fields = std::move(contents->fields);
@@ -379,11 +429,27 @@ bool RecordDatabase::clearStore() {
     return impl_->mayWrite(store) && impl_->clear(*store);
 }
 
-bool RecordDatabase::inTransaction(const std::function<bool()>& body) { return impl_->runTransaction(body); }
+bool RecordDatabase::inTransaction(const std::function<bool()>& body) {
+    return impl_->current != nullptr && impl_->runTransaction({impl_->current}, body);
+}
 
 bool RecordDatabase::inTransactionWith(const Text& otherPath, const AttachedWork& alongside,
                                        const std::function<bool()>& body) {
-    return !otherPath.empty() && alongside && impl_->runTransaction(body, otherPath, alongside);
+    return !otherPath.empty() && alongside && impl_->current != nullptr &&
+           impl_->runTransaction({impl_->current}, body, otherPath, alongside);
+}
+
+bool RecordDatabase::inTransactionAcross(const std::vector<Text>& storePaths, const Text& otherPath,
+                                         const AttachedWork& alongside, const std::function<bool()>& body) {
+    std::vector<Store*> inside;
+    for (const Text& path : storePaths) {
+        Store* store = impl_->findExact(path);
+        if (store == nullptr || std::find(inside.begin(), inside.end(), store) != inside.end()) return false;
+        inside.push_back(store);
+    }
+    // SQLite attaches at most ten files to one connection.
+    if (inside.size() > kMaxStoresInTransaction || otherPath.empty() || !alongside) return false;
+    return impl_->runTransaction(inside, body, otherPath, alongside);
 }
 
 bool RecordDatabase::closeStore(const Text& path) {

@@ -66,6 +66,14 @@ public:
     // otherPath in the same transaction: after a crash at any moment either
     // the store's writes and the other file's all happened, or none did.
     bool inTransactionWith(const Text& otherPath, const AttachedWork& alongside, const std::function<bool()>& body);
+    // Like inTransactionWith, with body free to write to each of the open
+    // stores at exactly these paths (made current by their paths, as usual):
+    // the writes to all of them and the other file's land together, or none
+    // does. False, with nothing run, when a store is not open, is named
+    // twice, or there are more than kMaxStoresInTransaction.
+    static constexpr std::size_t kMaxStoresInTransaction = 8;
+    bool inTransactionAcross(const std::vector<Text>& storePaths, const Text& otherPath, const AttachedWork& alongside,
+                             const std::function<bool()>& body);
 
     // Closes an open store (a deleted product's); when it was the current
     // store, no store is current afterwards.

@@ -199,20 +199,20 @@ std::optional<Contents> load(const std::string& utf8Path) {
     return contents;
 }
 
-std::string insertSql(std::size_t fieldCount) {
-    std::string sql = "INSERT INTO main.records(" + columnList(fieldCount) + ") VALUES(";
+std::string insertSql(std::size_t fieldCount, const std::string& schema) {
+    std::string sql = "INSERT INTO " + schema + ".records(" + columnList(fieldCount) + ") VALUES(";
     for (std::size_t k = 0; k < fieldCount; ++k) sql += k == 0 ? "?" : ", ?";
     return sql + ")";
 }
 
-std::string insertWithIdSql(std::size_t fieldCount) {
-    std::string sql = "INSERT INTO main.records(id, " + columnList(fieldCount) + ") VALUES(?";
+std::string insertWithIdSql(std::size_t fieldCount, const std::string& schema) {
+    std::string sql = "INSERT INTO " + schema + ".records(id, " + columnList(fieldCount) + ") VALUES(?";
     for (std::size_t k = 0; k < fieldCount; ++k) sql += ", ?";
     return sql + ")";
 }
 
-std::string updateSql(std::size_t fieldCount) {
-    std::string sql = "UPDATE main.records SET ";
+std::string updateSql(std::size_t fieldCount, const std::string& schema) {
+    std::string sql = "UPDATE " + schema + ".records SET ";
     for (std::size_t k = 1; k <= fieldCount; ++k) {
         if (k > 1) sql += ", ";
         sql += 'f';

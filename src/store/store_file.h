@@ -41,14 +41,14 @@ bool create(const std::string& utf8Path, const std::vector<FieldSpec>& fields);
 // whole store.
 std::optional<Contents> load(const std::string& utf8Path);
 
-// "INSERT INTO main.records(f1, …, fN) VALUES(?, …, ?)".
-std::string insertSql(std::size_t fieldCount);
+// "INSERT INTO main.records(f1, …, fN) VALUES(?, …, ?)", or into the records of another schema.
+std::string insertSql(std::size_t fieldCount, const std::string& schema = "main");
 
 // "INSERT INTO main.records(id, f1, …, fN) VALUES(?, ?, …, ?)".
-std::string insertWithIdSql(std::size_t fieldCount);
+std::string insertWithIdSql(std::size_t fieldCount, const std::string& schema = "main");
 
 // "UPDATE main.records SET f1 = ?, …, fN = ? WHERE id = ?".
-std::string updateSql(std::size_t fieldCount);
+std::string updateSql(std::size_t fieldCount, const std::string& schema = "main");
 
 // Sets the journal mode and sync level of one schema of a connection.
 bool useRollbackJournal(sqlite3* db, const std::string& schema);

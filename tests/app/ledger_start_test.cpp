@@ -20,14 +20,14 @@ TEST_F(LedgerAtStart, ALedgerOfANewerVersionIsNamedAndLeftAsItIs) {
         DeliveryLedger made;
         ASSERT_TRUE(made.open(ledgerPath(dir.base()), {}));
     }
-    firstColumn(file, "PRAGMA user_version = 3");
+    firstColumn(file, "PRAGMA user_version = 99");
     start();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     const QString message = toQString(dialogs.messages[0]);
     EXPECT_TRUE(message.contains(QString::fromStdString(file))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("更新版本"))) << message.toStdString();
     stop();
-    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"3"});
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"99"});
 
     // A ledger this version can use says nothing.
     std::filesystem::remove(file);

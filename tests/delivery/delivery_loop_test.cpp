@@ -557,17 +557,21 @@ TEST_F(DeliverCard, AnOrderLeftToTheSellerIsPassedOver) {
         SellerReason reason;
     };
     const PageOrder withoutLink{"2101", kProduct, kOrder.buyerNick, ""};
-    const PageOrder twoItems{"2102", kProduct, kOrder.buyerNick, "6102"};
+    PageOrder tooManyItems{"2102", kProduct, kOrder.buyerNick, "6102"};
+    for (std::size_t k = 0; k < kMaxItemsPerOrder; ++k) tooManyItems.moreItems.push_back({kProduct, "1"});
+    const PageOrder unreadableQuantity{"2103", kProduct, kOrder.buyerNick, "6103", "<b>3</b>"};
+    const PageOrder next3{"2203", kProduct, "n3", "6203"};
     const PageOrder next1{"2201", kProduct, "n1", "6201"};
     const PageOrder next2{"2202", kProduct, "n2", "6202"};
     const Case cases[] = {
         {"no consign link of its own", shopPage({withoutLink, next1}, kShopHost), "2101", "2201",
          TradeStatus::NoConsignLink, SellerReason::NoConsignLink},
-        {"two items",
-         orderMarkup(twoItems, kShopHost) + kTitleStart + kProduct + kTitleEnd + orderMarkup(next2, kShopHost), "2102",
-         "2202", TradeStatus::SeveralItems, SellerReason::SeveralItems},
+        {"more items than go at once", shopPage({tooManyItems, next2}, kShopHost), "2102", "2202",
+         TradeStatus::SeveralItems, SellerReason::SeveralItems},
+        {"a quantity that cannot be read", shopPage({unreadableQuantity, next3}, kShopHost), "2103", "2203",
+         TradeStatus::SeveralCards, SellerReason::Quantity},
     };
-    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}});
+    addCards(kProduct, {{"c1", "p1"}, {"c2", "p2"}, {"c3", "p3"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.trayNotices.clear();
@@ -598,7 +602,7 @@ TEST_F(DeliverCard, AnOrderLeftToTheSellerIsPassedOver) {
         EXPECT_EQ(view.tradeStatus, c.status);
         EXPECT_EQ(consign->period(), 0);
     }
-    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2"}));
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c3"}));
 }
 
 // An order whose product is not in the catalogue asks the seller once, and
@@ -846,7 +850,7 @@ TEST_F(DeliverCard, ALedgerThatCannotBeUsedSendsNothing) {
          [&] {
              DeliveryLedger made;
              ASSERT_TRUE(made.open(ledgerPath(settings.baseDirectory), {}));
-             firstColumn(file, "PRAGMA user_version = 3");
+             firstColumn(file, "PRAGMA user_version = 99");
          },
          TradeStatus::LedgerTooNew},
     };

@@ -76,13 +76,6 @@ std::string page(const std::vector<std::string>& pieces) {
 
 std::string markup(const PageOrder& order) { return orderMarkup(order, kShopHost); }
 
-// The first order with its quantity after the title, as the shop's title
-// attribute ends: `名称：t §数量：<quantity>" href=…>`.
-std::string withQuantity(const std::string& quantity) {
-    return page({kNumberStart, "1001", kNumberEnd, kTitleStart, "t", kTitleEnd, quantity, "\" href=\"x\">t</a>",
-                 kNickStart, "n", kNickEnd, kConsignStart, "5001", kConsignEnd});
-}
-
 // Every order, in every shape the shop's page may take, reads as its markers say.
 class PageShapes : public ::testing::TestWithParam<PageShape> {};
 
@@ -100,6 +93,108 @@ TEST_P(PageShapes, TheFirstOrderIsReadAndEveryOrderListed) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PageShapes, ::testing::ValuesIn(kPageShapes),
                          [](const auto& test) { return std::string(shapeName(test.param)); });
+
+// Each item of the first order takes as many cards as its quantity says,
+// in every shape of the page; a quantity that cannot be read, or is more
+// than goes at once, leaves the order to the seller.
+struct ItemCase {
+    const char* name;
+    PageOrder order;
+    PollOutcome outcome;
+    std::vector<OrderItem> items;  // with OrdersWaiting
+    SellerReason sellerReason = SellerReason::None;
+};
+
+class OrderItems : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(OrderItems, EachItemTakesItsQuantityOfCards) {
+    const auto& c = GetParam();
+    for (PageShape shape : kPageShapes) {
+        SCOPED_TRACE(shapeName(shape));
+        const OrderListPage read =
+            readOrderList(answered(200, shopPage({c.order, kSecond}, kShopHost, shape)), kShopHost);
+        EXPECT_EQ(read.outcome, c.outcome) << read.reason;
+        EXPECT_EQ(read.sellerReason, c.sellerReason);
+        if (c.outcome == PollOutcome::PageChanged) continue;
+        ASSERT_EQ(read.orders.size(), 2u);
+        EXPECT_EQ(read.orders[0].items, c.items);
+        EXPECT_EQ(read.first.productTitle, c.order.productTitle);
+        // The order behind it is read on its own.
+        EXPECT_EQ(read.orders[1].items, (std::vector<OrderItem>{{kSecond.productTitle, 1}}));
+    }
+}
+
+std::vector<ShopItem> itemsNamed(int count) {
+    std::vector<ShopItem> items;
+    for (int k = 2; k <= count; ++k) items.push_back({"item" + std::to_string(k), ""});
+    return items;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quantities, OrderItems,
+    ::testing::Values(
+        ItemCase{"NoneWritten", {"1001", "t", "n", "5001"}, PollOutcome::OrdersWaiting, {{"t", 1}}},
+        ItemCase{"OneWithSpaces", {"1001", "t", "n", "5001", " 1 "}, PollOutcome::OrdersWaiting, {{"t", 1}}},
+        ItemCase{"Three", {"1001", "t", "n", "5001", "3"}, PollOutcome::OrdersWaiting, {{"t", 3}}},
+        ItemCase{"TheLimit",
+                 {"1001", "t", "n", "5001", std::to_string(kMaxCardsPerItem)},
+                 PollOutcome::OrdersWaiting,
+                 {{"t", kMaxCardsPerItem}}},
+        ItemCase{"TwoProductsTwoAndOne",
+                 {"1001", "t", "n", "5001", "2", {{"u", "1"}}},
+                 PollOutcome::OrdersWaiting,
+                 {{"t", 2}, {"u", 1}}},
+        ItemCase{"SecondItemWithoutQuantity",
+                 {"1001", "t", "n", "5001", "2", {{"u", ""}}},
+                 PollOutcome::OrdersWaiting,
+                 {{"t", 2}, {"u", 1}}},
+        ItemCase{"AsManyItemsAsGoAtOnce",
+                 {"1001", "item1", "n", "5001", "", itemsNamed(static_cast<int>(kMaxItemsPerOrder))},
+                 PollOutcome::OrdersWaiting,
+                 [] {
+                     std::vector<OrderItem> items;
+                     for (std::size_t k = 1; k <= kMaxItemsPerOrder; ++k)
+                         items.push_back({"item" + std::to_string(k), 1});
+                     return items;
+                 }()},
+        ItemCase{"Zero", {"1001", "t", "n", "5001", "0"}, PollOutcome::LeftToSeller, {}, SellerReason::Quantity},
+        ItemCase{"OverTheLimit",
+                 {"1001", "t", "n", "5001", std::to_string(kMaxCardsPerItem + 1)},
+                 PollOutcome::LeftToSeller,
+                 {},
+                 SellerReason::Quantity},
+        ItemCase{"Huge",
+                 {"1001", "t", "n", "5001", "99999999999999999999"},
+                 PollOutcome::LeftToSeller,
+                 {},
+                 SellerReason::Quantity},
+        ItemCase{"Negative", {"1001", "t", "n", "5001", "-1"}, PollOutcome::LeftToSeller, {}, SellerReason::Quantity},
+        ItemCase{
+            "InMarkup", {"1001", "t", "n", "5001", "<b>3</b>"}, PollOutcome::LeftToSeller, {}, SellerReason::Quantity},
+        ItemCase{"Letters", {"1001", "t", "n", "5001", "three"}, PollOutcome::LeftToSeller, {}, SellerReason::Quantity},
+        ItemCase{"WithAUnit",
+                 {"1001", "t", "n", "5001", "3\xD5\xC5"},
+                 PollOutcome::LeftToSeller,
+                 {},
+                 SellerReason::Quantity},
+        ItemCase{"SecondItemUnreadable",
+                 {"1001", "t", "n", "5001", "2", {{"u", "x"}}},
+                 PollOutcome::LeftToSeller,
+                 {},
+                 SellerReason::Quantity},
+        ItemCase{"MoreItemsThanGoAtOnce",
+                 {"1001", "item1", "n", "5001", "", itemsNamed(static_cast<int>(kMaxItemsPerOrder) + 1)},
+                 PollOutcome::LeftToSeller,
+                 {},
+                 SellerReason::SeveralItems}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A second item whose title has no end marker after it cannot be cut.
+TEST(OrderItemsCut, AnItemWithoutItsTitleEndIsAPageChange) {
+    const std::string page = kNumberStart + "1001" + kNumberEnd + kTitleStart + "t" + kTitleEnd + kTitleStart + "u" +
+                             kNickStart + "n" + kNickEnd + kConsignStart + "5001" + kConsignEnd;
+    EXPECT_EQ(readOrderList(answered(200, page), kShopHost).outcome, PollOutcome::PageChanged);
+}
 
 struct PollCase {
     const char* name;
@@ -181,11 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PollOutcome::OrdersWaiting,
                  {"1001", "\ttitle", "nick\t", "5001"}},
         PollCase{"ZeroByteAfterTheOrders", answered(200, orderPage({kFirst}) + std::string("\0x", 2)),
-                 PollOutcome::OrdersWaiting, kFirstFields},
-        PollCase{"QuantityOfOne",
-                 answered(200, withQuantity(" 1 ")),
-                 PollOutcome::OrdersWaiting,
-                 {"1001", "t", "n", "5001"}}),
+                 PollOutcome::OrdersWaiting, kFirstFields}),
     [](const auto& test) { return std::string(test.param.name); });
 
 const PageOrder kFirstWithoutLink{"1001", "Q\xB1\xD2\xBF\xA8", "\xC2\xF2\xBC\xD2", ""};
@@ -279,20 +370,6 @@ INSTANTIATE_TEST_SUITE_P(
                  answered(200, page({markup({"", "t", "n", "5000"}), markup(kFirst)})),
                  PollOutcome::PageChanged,
                  {}},
-        // Until an order for several cards is delivered whole, it is the seller's.
-        PollCase{"QuantityOfThree",
-                 answered(200, withQuantity("3")),
-                 PollOutcome::LeftToSeller,
-                 {"1001", "t", "n", "5001"},
-                 SellerReason::Quantity},
-        PollCase{"QuantityInMarkup",
-                 answered(200, withQuantity("<b>3</b>")),
-                 PollOutcome::LeftToSeller,
-                 {"1001", "t", "n", "5001"},
-                 SellerReason::Quantity},
-        PollCase{"OrderOfTwoItems",
-                 answered(200, page({markup(kFirst), kTitleStart, "another", kTitleEnd, markup(kSecond)})),
-                 PollOutcome::LeftToSeller, kFirstFields, SellerReason::SeveralItems},
         // "\xB0h" is one character: a consign link inside it does not count.
         PollCase{"ConsignLinkNotInsideCharacter",
                  answered(200, page({markup(kFirstWithoutLink), "\xB0", kConsignStart, "9", kConsignEnd})),

@@ -1,5 +1,6 @@
 #include "store/card_store.h"
 
+#include "sqlite_file.h"
 #include "store/store_paths.h"
 #include "store_test_support.h"
 
@@ -184,6 +185,72 @@ TEST_F(CardStoreTest, NoCardLeavesTheStockWithoutItsLedgerOrItsSoldStore) {
     EXPECT_EQ(store().reserveFirstCard(ledger, order, 1), CardStoreOutcome::Unreachable);
     EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c1", "c2", "c3"}));
     EXPECT_TRUE(ledger.entries().empty());
+}
+
+// An order of two products takes every card it needs from both stocks in
+// one transaction, or none: a short stock, or a ledger that refuses the
+// write, leaves both stocks as they were, on disk and in memory.
+TEST_F(CardStoreTest, AnOrdersCardsLeaveEveryStockTogetherOrNotAtAll) {
+    fill(stockStorePath(base, "Q"), cards({"q1", "q2"}));
+    fill(discardStorePath(base, "Q"), {});
+    DeliveryLedger ledger;
+    ASSERT_TRUE(ledger.open(ledgerPath(base), {}));
+    const auto orderOf = [&](const std::vector<std::pair<Text, int>>& items) {
+        std::vector<LedgerEntry> entries;
+        int count = 0;
+        for (const auto& item : items) count += item.second;
+        for (const auto& [product, quantity] : items) {
+            for (int k = 0; k < quantity; ++k) {
+                LedgerEntry entry = orderFor("9100");
+                entry.product = product;
+                entry.cardIndex = static_cast<int>(entries.size()) + 1;
+                entry.cardCount = count;
+                entries.push_back(entry);
+            }
+        }
+        return entries;
+    };
+    const auto unchanged = [&] {
+        EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c1", "c2", "c3"}));
+        EXPECT_EQ(readFromDisk(stockStorePath(base, "Q")), cards({"q1", "q2"}));
+        EXPECT_EQ(store("P").stockCount(), 3u);
+        EXPECT_EQ(store("Q").stockCount(), 2u);
+        EXPECT_TRUE(ledger.entries().empty());
+    };
+
+    std::vector<LedgerEntry> tooMany = orderOf({{"P", 2}, {"Q", 3}});
+    Text shortProduct;
+    EXPECT_EQ(reserveOrderCards(db, base, ledger, tooMany, 10, &shortProduct), CardStoreOutcome::NoCard);
+    EXPECT_EQ(shortProduct, "Q");
+    unchanged();
+
+    // A ledger that takes no write undoes the stocks' part too.
+    const std::string ledgerFile = (dir.path() / "ledger.db").string();
+    firstColumn(ledgerFile, "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'full'); END");
+    std::vector<LedgerEntry> refused = orderOf({{"P", 2}, {"Q", 1}});
+    const CardStoreResult failed = reserveOrderCards(db, base, ledger, refused, 10);
+    EXPECT_EQ(failed.outcome, CardStoreOutcome::WriteFailed);
+    EXPECT_NE(failed.error.find("full"), std::string::npos) << failed.error;
+    EXPECT_EQ(refused[0].id, 0);
+    unchanged();
+    firstColumn(ledgerFile, "DROP TRIGGER refuse");
+
+    std::vector<LedgerEntry> order = orderOf({{"P", 2}, {"Q", 1}});
+    ASSERT_EQ(reserveOrderCards(db, base, ledger, order, 10), CardStoreOutcome::Done);
+    EXPECT_EQ(order[0].card, card("c1"));
+    EXPECT_EQ(order[1].card, card("c2"));
+    EXPECT_EQ(order[2].card, card("q1"));
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c3"}));
+    EXPECT_EQ(readFromDisk(stockStorePath(base, "Q")), cards({"q2"}));
+    EXPECT_EQ(store("Q").stockCards(), asCards(cards({"q2"})));
+    const std::vector<LedgerEntry> entries = ledger.entriesOf("9100");
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(entries[k].id, order[k].id);
+        EXPECT_EQ(entries[k].card, order[k].card);
+        EXPECT_EQ(entries[k].cardIndex, static_cast<int>(k) + 1);
+        EXPECT_EQ(entries[k].cardCount, 3);
+    }
 }
 
 std::map<std::string, std::string> filesBelow(const fs::path& dir) {

@@ -32,9 +32,9 @@ protected:
         entry.product = "P";
         entry.buyer = "buyer";
         entry.card = {card, "pw-" + card, "t"};
-        std::int64_t id = 0;
-        EXPECT_TRUE(db.inTransactionWith(ledgerPath(), ledger.reserve(entry, 100, &id), [] { return true; }));
-        return id;
+        std::vector<LedgerEntry> entries{entry};
+        EXPECT_TRUE(db.inTransactionWith(ledgerPath(), ledger.reserve(&entries, 100), [] { return true; }));
+        return entries.front().id;
     }
 
     bool run(const RecordDatabase::AttachedWork& work) {
@@ -220,7 +220,12 @@ TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
     EXPECT_TRUE(migrated.countAttempt(2, 0));
     EXPECT_EQ(migrated.entry(2)->lastStatus, 503);
     EXPECT_EQ(migrated.entry(2)->attempts, 5);
-    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"2"});
+    // Every older entry is an order of one card.
+    for (const LedgerEntry& entry : migrated.entries()) {
+        EXPECT_EQ(entry.cardIndex, 1);
+        EXPECT_EQ(entry.cardCount, 1);
+    }
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"3"});
 
     // Beside it, the copy made first: the ledger as it was, the owner's only.
     std::vector<std::filesystem::path> copies;
@@ -244,6 +249,28 @@ TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
         after += item.path().filename().string().starts_with("ledger.db.v1-");
     }
     EXPECT_EQ(after, 1u);
+}
+
+// A ledger of format 2 (with the last status, before orders of several
+// cards) keeps its statuses and is copied as "v2".
+TEST_F(Ledger, AFormatTwoLedgerKeepsItsStatusesAndTakesOrdersOfSeveralCards) {
+    std::filesystem::create_directories(dir.path() / "v2");
+    const std::string file = (dir.path() / "v2/ledger.db").string();
+    writeFormatOneLedger(file);
+    firstColumn(file,
+                "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0; "
+                "UPDATE entries SET last_status = 502 WHERE id = 2; PRAGMA user_version = 2");
+    DeliveryLedger migrated;
+    ASSERT_TRUE(migrated.open(path("v2/ledger.db"), {}));
+    ASSERT_EQ(migrated.entry(2)->lastStatus, 502);
+    EXPECT_TRUE(migrated.entry(2)->refused());
+    EXPECT_EQ(migrated.entry(2)->cardCount, 1);
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"3"});
+    std::size_t copies = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path() / "v2")) {
+        copies += item.path().filename().string().starts_with("ledger.db.v2-");
+    }
+    EXPECT_EQ(copies, 1u);
 }
 
 // A change that fails half-way is undone whole: the ledger keeps its

@@ -20,7 +20,11 @@ std::string orderMarkup(const ShopOrder& order, const std::string& host, const s
         if (!value.empty()) markup += start + value + end + lineEnd;
     };
     add(kNumberStart, order.orderNumber, kNumberEnd);
-    add(kTitleStart, order.productTitle, kTitleEnd);
+    const auto addItem = [&](const Text& title, const Text& quantity) {
+        add(kTitleStart, title, kTitleEnd + (quantity.empty() ? std::string() : quantity + "\""));
+    };
+    addItem(order.productTitle, order.quantity);
+    for (const ShopItem& item : order.moreItems) addItem(item.title, item.quantity);
     add(kNickStart, order.buyerNick, kNickEnd);
     add(consignStart(host), order.consignId, kConsignEnd);
     return markup;

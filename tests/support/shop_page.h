@@ -23,11 +23,21 @@ inline std::string consignStart(const std::string& host) { return "http://" + ho
 
 // Texts in code page 936, as the shop's page writes them. An empty value
 // leaves its markers out of the page.
+// An item after the order's first: its title and its quantity as written.
+struct ShopItem {
+    Text title;
+    Text quantity;
+};
+
+// A quantity, when given, follows its title's end marker up to the '"'
+// that ends the title attribute; without one the page says nothing of it.
 struct ShopOrder {
     Text orderNumber;
     Text productTitle;
     Text buyerNick;
     Text consignId;
+    Text quantity{};                    // of the first item
+    std::vector<ShopItem> moreItems{};  // the order's other items, in page order
 };
 
 enum class PageShape {
