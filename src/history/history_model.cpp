@@ -148,6 +148,7 @@ QString HistoryModel::cellText(int row, int column, bool passwordInClear) const 
     switch (column) {
     case TimeColumn: return timeText(lastChangeTime(entry));
     case OrderColumn: return toQString(entry.orderNumber);
+    case QuantityColumn: return QStringLiteral("%1/%2").arg(entry.cardIndex).arg(entry.cardCount);
     case BuyerColumn: return toQString(entry.buyer);
     case ProductColumn: return toQString(entry.product);
     case CardColumn: return toQString(entry.card.number);
@@ -163,6 +164,7 @@ QString HistoryModel::columnTitle(int column) {
     switch (column) {
     case TimeColumn: return QStringLiteral("时间");
     case OrderColumn: return QStringLiteral("订单号");
+    case QuantityColumn: return QStringLiteral("数量");
     case BuyerColumn: return QStringLiteral("买家");
     case ProductColumn: return QStringLiteral("商品");
     case CardColumn: return QStringLiteral("卡号");

@@ -20,6 +20,7 @@ public:
     enum Column {
         TimeColumn,
         OrderColumn,
+        QuantityColumn,  // "2/3": the order's second card of three
         BuyerColumn,
         ProductColumn,
         CardColumn,

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <ctime>
 
 namespace zenvik {
@@ -95,7 +96,7 @@ void HistoryWindow::buildControls() {
     // measuring any.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    const int widths[HistoryModel::ColumnCount] = {136, 140, 110, 140, 130, 120, 160};
+    const int widths[HistoryModel::ColumnCount] = {136, 130, 44, 104, 130, 130, 110, 160};
     for (int column = 0; column < HistoryModel::ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);
 
@@ -184,41 +185,81 @@ void HistoryWindow::returnToStock() { decide(Decision::ReturnToStock); }
 
 void HistoryWindow::recordAsSold() { decide(Decision::RecordAsSold); }
 
+// The seller decides on an order's reserved cards together: the order got
+// all of them or gets none, so none is left behind alone.
 void HistoryWindow::decide(Decision decision) {
     const std::optional<LedgerEntry> shown = selectedEntry();
     if (!shown || !shown->needsDecision()) return;
-    const bool toStock = decision == Decision::ReturnToStock;
-    const Text question =
-        text::narrow("确定把订单 ") + shown->orderNumber + text::narrow(" 的卡密（卡号：") + shown->card.number +
-        text::narrow(toStock ? "）退回库存吗？\n它会放回“" : "）记为已售吗？\n它会记入“") + shown->product +
-        text::narrow(toStock ? "”卡密库的最前面，下一笔订单会发出它。"
-                             : "”的废弃卡密库，不再发出；该订单若仍在等待发货，程序会为它点击发货。");
-    if (!dialogs_.askYesNo(question)) return;
+    const std::vector<LedgerEntry> asked = reservedCardsOf(*shown);
+    if (!dialogs_.askYesNo(toNarrowLossy(decisionQuestion(decision, asked)))) return;
 
     // The question ran a nested loop in which a delivery may have reported
-    // the card, or found the order listed again.
+    // a card, or found the order listed again.
     const std::optional<LedgerEntry> current = ledger_.entry(shown->id);
-    if (!current || !current->needsDecision()) {
+    const std::vector<LedgerEntry> now = current ? reservedCardsOf(*current) : std::vector<LedgerEntry>{};
+    const auto sameCards = [&] {
+        return std::equal(asked.begin(), asked.end(), now.begin(), now.end(),
+                          [](const LedgerEntry& a, const LedgerEntry& b) { return a.id == b.id; });
+    };
+    if (!current || !current->needsDecision() || !sameCards()) {
         tell(current ? QStringLiteral("这条发货记录已经改变，没有处理，请查看它现在的状态")
                      : QStringLiteral("发货记录无法读取，没有处理"));
         reload();
         return;
     }
-    CardStore stores(db_, baseDirectory_, current->product);
-    const std::int64_t at = static_cast<std::int64_t>(std::time(nullptr));
-    const CardStoreOutcome outcome = toStock ? stores.returnReserved(ledger_, *current, at)
-                                             : stores.recordReservedAsSold(ledger_, *current, text::timeStampNow(), at);
-    if (outcome == CardStoreOutcome::Done) {
-        log::info(std::string(toStock ? "returned to stock by the seller: " : "recorded as sold by the seller: ") +
-                  logged(*current));
-    } else {
-        log::error(std::string(toStock ? "returning to stock failed: " : "recording as sold failed: ") +
-                   logged(*current));
+    const bool toStock = decision == Decision::ReturnToStock;
+    const CardStoreOutcome outcome =
+        settleOrderCards(db_, baseDirectory_, ledger_, now, toStock ? LedgerState::Returned : LedgerState::SoldByHand,
+                         text::timeStampNow(), static_cast<std::int64_t>(std::time(nullptr)));
+    for (const LedgerEntry& entry : now) {
+        if (outcome == CardStoreOutcome::Done) {
+            log::info(std::string(toStock ? "returned to stock by the seller: " : "recorded as sold by the seller: ") +
+                      logged(entry));
+        } else {
+            log::error(std::string(toStock ? "returning to stock failed: " : "recording as sold failed: ") +
+                       logged(entry));
+        }
+    }
+    if (outcome != CardStoreOutcome::Done) {
         tell(outcome == CardStoreOutcome::Unreachable ? QStringLiteral("该商品的卡密库无法打开，没有处理")
              : toStock                                ? QStringLiteral("退回库存失败，没有处理")
                                                       : QStringLiteral("记为已售失败，没有处理"));
     }
     reload();
+}
+
+// The order's cards that are still reserved, its first card first.
+std::vector<LedgerEntry> HistoryWindow::reservedCardsOf(const LedgerEntry& entry) const {
+    std::vector<LedgerEntry> reserved;
+    for (LedgerEntry& other : ledger_.entriesOf(entry.orderNumber)) {
+        if (other.state == LedgerState::Reserved) reserved.push_back(std::move(other));
+    }
+    return reserved;
+}
+
+QString HistoryWindow::decisionQuestion(Decision decision, const std::vector<LedgerEntry>& cards) const {
+    const bool toStock = decision == Decision::ReturnToStock;
+    QStringList numbers;
+    QStringList products;
+    for (const LedgerEntry& entry : cards) {
+        numbers << toQString(entry.card.number);
+        if (!products.contains(toQString(entry.product))) products << toQString(entry.product);
+    }
+    const QString order = toQString(cards.front().orderNumber);
+    const QString stores = QStringLiteral("“%1”").arg(products.join(QStringLiteral("”、“")));
+    const QString which = cards.size() == 1 ? QStringLiteral("订单 %1 的卡密（卡号：%2）").arg(order, numbers.front())
+                                            : QStringLiteral("订单 %1 预留的 %2 张卡密（卡号：%3）")
+                                                  .arg(order)
+                                                  .arg(cards.size())
+                                                  .arg(numbers.join(QStringLiteral("、")));
+    const QString it = cards.size() == 1 ? QStringLiteral("它") : QStringLiteral("它们");
+    if (toStock) {
+        return QStringLiteral("确定把%1退回库存吗？\n%2会放回%3卡密库的最前面，下一笔订单会发出%2。")
+            .arg(which, it, stores);
+    }
+    return QStringLiteral(
+               "确定把%1记为已售吗？\n%2会记入%3的废弃卡密库，不再发出；该订单若仍在等待发货，程序会为它点击发货。")
+        .arg(which, it, stores);
 }
 
 void HistoryWindow::exportRows() {

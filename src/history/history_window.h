@@ -64,6 +64,8 @@ private:
     void showCounts();
     enum class Decision { ReturnToStock, RecordAsSold };
     void decide(Decision decision);
+    std::vector<LedgerEntry> reservedCardsOf(const LedgerEntry& entry) const;
+    QString decisionQuestion(Decision decision, const std::vector<LedgerEntry>& cards) const;
     void tell(const QString& message);
 
     Text baseDirectory_;

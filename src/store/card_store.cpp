@@ -173,16 +173,45 @@ CardStoreResult CardStore::recordReported(DeliveryLedger& ledger, const LedgerEn
 }
 
 CardStoreResult CardStore::returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now) {
-    return withLedger(stockPath_, ledger, ledger.settle(reserved.id, LedgerState::Returned, now), [&] {
-        return db_.prependRecord({reserved.card.number, reserved.card.password, reserved.card.time});
-    });
+    return settleOrderCards(db_, baseDirectory_, ledger, {reserved}, LedgerState::Returned, {}, now);
 }
 
 CardStoreResult CardStore::recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved,
                                                 const Text& soldTime, std::int64_t now) {
-    return withLedger(soldPath_, ledger, ledger.settle(reserved.id, LedgerState::SoldByHand, now), [&] {
-        return db_.addRecord({reserved.card.number, reserved.card.password, soldTime});
+    return settleOrderCards(db_, baseDirectory_, ledger, {reserved}, LedgerState::SoldByHand, soldTime, now);
+}
+
+CardStoreResult settleOrderCards(RecordDatabase& db, const Text& baseDirectory, DeliveryLedger& ledger,
+                                 const std::vector<LedgerEntry>& reserved, LedgerState decision, const Text& soldTime,
+                                 std::int64_t now) {
+    const bool toStock = decision == LedgerState::Returned;
+    if (reserved.empty() || (!toStock && decision != LedgerState::SoldByHand))
+        return {CardStoreOutcome::NoSuchCard, {}};
+    // The store each card goes to, and the ids whose entries it settles.
+    std::vector<Text> paths;
+    std::vector<std::int64_t> ids;
+    for (const LedgerEntry& entry : reserved) {
+        const Text path =
+            toStock ? stockStorePath(baseDirectory, entry.product) : discardStorePath(baseDirectory, entry.product);
+        if (!ledger.isOpen() || !exact_store::open(db, path)) return {CardStoreOutcome::Unreachable, {}};
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+        ids.push_back(entry.id);
+    }
+    const bool settled = db.inTransactionAcross(paths, ledger.path(), ledger.settle(ids, decision, now), [&] {
+        if (!toStock) {
+            return std::all_of(reserved.begin(), reserved.end(), [&](const LedgerEntry& entry) {
+                return exact_store::select(db, discardStorePath(baseDirectory, entry.product)) &&
+                       db.addRecord({entry.card.number, entry.card.password, soldTime});
+            });
+        }
+        // Back in front of the stock, each with its own time, in the order
+        // they left it: the last one goes back first.
+        return std::all_of(reserved.rbegin(), reserved.rend(), [&](const LedgerEntry& entry) {
+            return exact_store::select(db, stockStorePath(baseDirectory, entry.product)) &&
+                   db.prependRecord({entry.card.number, entry.card.password, entry.card.time});
+        });
     });
+    return written(settled, db, toStock ? "returning cards to stock" : "recording cards as sold", paths.front());
 }
 
 }  // namespace zenvik

@@ -76,7 +76,8 @@ public:
     CardStoreResult recordReported(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
                                    std::int64_t now);
     // The seller's decision on a reserved card whose order left the list:
-    // put it back in front of the stock, keeping its time …
+    // put it back in front of the stock, keeping its time … (as
+    // settleOrderCards does it for one card)
     CardStoreResult returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now);
     // … or record it as sold.
     CardStoreResult recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved, const Text& soldTime,
@@ -107,5 +108,13 @@ private:
 // other products.
 CardStoreResult reserveOrderCards(RecordDatabase& db, const Text& baseDirectory, DeliveryLedger& ledger,
                                   std::vector<LedgerEntry>& entries, std::int64_t now, Text* shortProduct = nullptr);
+
+// The seller's decision on an order's reserved cards, all of them together
+// in one transaction: Returned puts each back in front of its product's
+// stock with its own time, the order's first card first in line;
+// SoldByHand appends each to its product's sold cards with soldTime.
+CardStoreResult settleOrderCards(RecordDatabase& db, const Text& baseDirectory, DeliveryLedger& ledger,
+                                 const std::vector<LedgerEntry>& reserved, LedgerState decision, const Text& soldTime,
+                                 std::int64_t now);
 
 }  // namespace zenvik

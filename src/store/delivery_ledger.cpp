@@ -344,11 +344,15 @@ RecordDatabase::AttachedWork DeliveryLedger::report(std::int64_t id, int status,
     };
 }
 
-RecordDatabase::AttachedWork DeliveryLedger::settle(std::int64_t id, LedgerState state, std::int64_t now) const {
-    return [id, state, now](sqlite3* db, const std::string& schema) {
+RecordDatabase::AttachedWork DeliveryLedger::settle(std::vector<std::int64_t> ids, LedgerState state,
+                                                    std::int64_t now) const {
+    return [ids = std::move(ids), state, now](sqlite3* db, const std::string& schema) {
         if (state != LedgerState::Returned && state != LedgerState::SoldByHand) return false;
-        return runBound(db, "UPDATE " + schema + ".entries SET state = ?, settled_at = ? WHERE id = ? AND state = 0",
-                        {static_cast<std::int64_t>(state), now, id});
+        return std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) {
+            return runBound(db,
+                            "UPDATE " + schema + ".entries SET state = ?, settled_at = ? WHERE id = ? AND state = 0",
+                            {static_cast<std::int64_t>(state), now, id});
+        });
     };
 }
 

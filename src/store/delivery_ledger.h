@@ -114,8 +114,9 @@ public:
     RecordDatabase::AttachedWork reserve(std::vector<LedgerEntry>* entries, std::int64_t now) const;
     // … a reserved entry reported with the server's 2xx status (its attempt counted) …
     RecordDatabase::AttachedWork report(std::int64_t id, int status, std::int64_t now) const;
-    // … a reserved entry settled by the seller (Returned or SoldByHand).
-    RecordDatabase::AttachedWork settle(std::int64_t id, LedgerState state, std::int64_t now) const;
+    // … reserved entries settled by the seller (Returned or SoldByHand);
+    // it fails unless every one of them is reserved.
+    RecordDatabase::AttachedWork settle(std::vector<std::int64_t> ids, LedgerState state, std::int64_t now) const;
 
     // Changes of the ledger alone, each one transaction.
     // A request that got no answer (status 0) or was refused with status;

@@ -171,13 +171,14 @@ TEST_F(SeveralCards, ACardWithoutAnAnswerIsSentAgainAndTheOrderConsignedOnlyAfte
         http.deliveryFailure.reset();
         if (c.restartBetween) restart();
         poll();
-        EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1-" + number, "c2-" + number, "c2-" + number,
-                                                       "c3-" + number}));
+        EXPECT_EQ(deliveredCards(),
+                  (std::vector<Text>{"c1-" + number, "c2-" + number, "c2-" + number, "c3-" + number}));
         entries = entriesOf(number);
         ASSERT_EQ(entries.size(), 3u);
         for (const LedgerEntry& entry : entries) EXPECT_EQ(entry.state, LedgerState::Reported);
         EXPECT_EQ(view.consignPages, (std::vector<Text>{kConsignStart + "8" + number}));
-        EXPECT_EQ(records(stock(kCards)), (std::vector<std::vector<Text>>{{"spare", "p", records(stock(kCards))[0][2]}}));
+        EXPECT_EQ(records(stock(kCards)),
+                  (std::vector<std::vector<Text>>{{"spare", "p", records(stock(kCards))[0][2]}}));
         // The spare goes to the next order, not here.
         emptyStock(kCards);
     }

@@ -307,6 +307,73 @@ TEST(HistoryDecisions, AreAskedFirstAndTakeEffectOnlyOnYes) {
     }
 }
 
+// An order of three cards of two products whose order left the list: its
+// rows read 1/3 to 3/3, and one decision settles all three cards together,
+// each in its own product's store.
+TEST(HistoryDecisions, ActOnEveryReservedCardOfTheOrderTogether) {
+    for (const bool toStock : {true, false}) {
+        SCOPED_TRACE(toStock ? "return to stock" : "record as sold");
+        Shop shop;
+        std::vector<LedgerEntry> cards;
+        for (const auto& [product, card] : {std::pair{shop.pointCard, Card{"PK-0101", "pa", "ta"}},
+                                            std::pair{shop.pointCard, Card{"PK-0102", "pb", "tb"}},
+                                            std::pair{shop.qqCard, Card{"QQ-0103", "pc", "tc"}}}) {
+            CardStore stores(shop.db, shop.base, product);
+            if (product == shop.qqCard) {
+                // The spare stays behind the order's card.
+                std::vector<Card> stock = stores.stockCards().value();
+                ASSERT_EQ(stores.removeStockCard(stock.front()), CardStoreOutcome::Done);
+                ASSERT_EQ(stores.addToStock({card}, card.time), CardStoreOutcome::Done);
+                ASSERT_EQ(stores.addToStock({stock.front()}, stock.front().time), CardStoreOutcome::Done);
+            } else {
+                ASSERT_EQ(stores.addToStock({card}, card.time), CardStoreOutcome::Done);
+            }
+            LedgerEntry entry;
+            entry.orderNumber = "3021100";
+            entry.consignId = "93021100";
+            entry.product = product;
+            entry.buyer = "dave";
+            entry.cardIndex = static_cast<int>(cards.size()) + 1;
+            entry.cardCount = 3;
+            cards.push_back(entry);
+        }
+        // Point cards: PK-0004 is reserved already, so the stock holds only
+        // the two new cards.
+        ASSERT_EQ(reserveOrderCards(shop.db, shop.base, shop.ledger, cards, T0 + 700), CardStoreOutcome::Done);
+        ASSERT_TRUE(shop.ledger.confirm({"3021002"}, {"3021100"}, T0 + 800));
+        shop.open();
+        EXPECT_EQ(shop.column(HistoryModel::OrderColumn).mid(0, 3), QStringList(3, "3021100"));
+        EXPECT_EQ(shop.column(HistoryModel::QuantityColumn).mid(0, 3), (QStringList{"3/3", "2/3", "1/3"}));
+
+        shop.clickRow(1);
+        shop.dialogs.answers = {true};
+        shop.click(toStock ? "ReturnButton" : "SoldButton");
+        ASSERT_EQ(shop.dialogs.questions.size(), 1u);
+        const QString question = toQString(shop.dialogs.questions[0]);
+        for (const char* shown : {"3021100", "3 张", "PK-0101", "PK-0102", "QQ-0103", "点卡", "QQ卡"}) {
+            EXPECT_TRUE(question.contains(QString::fromUtf8(shown))) << shown << "\n" << question.toStdString();
+        }
+        for (const LedgerEntry& card : cards) {
+            EXPECT_EQ(shop.ledger.entry(card.id)->state, toStock ? LedgerState::Returned : LedgerState::SoldByHand);
+        }
+        std::vector<Text> points;
+        std::vector<Text> qqs;
+        for (const Card& card : toStock ? shop.stock(shop.pointCard) : shop.sold(shop.pointCard)) {
+            points.push_back(card.number);
+        }
+        for (const Card& card : toStock ? shop.stock(shop.qqCard) : shop.sold(shop.qqCard)) qqs.push_back(card.number);
+        if (toStock) {
+            // Back in front, in the order they left, each with its own time.
+            EXPECT_EQ(points, (std::vector<Text>{"PK-0101", "PK-0102"}));
+            EXPECT_EQ(shop.stock(shop.pointCard).front().time, "ta");
+            EXPECT_EQ(qqs, (std::vector<Text>{"QQ-0103", "QQ-SPARE"}));
+        } else {
+            EXPECT_EQ(std::vector<Text>(points.end() - 2, points.end()), (std::vector<Text>{"PK-0101", "PK-0102"}));
+            EXPECT_EQ(qqs, (std::vector<Text>{"QQ-0103"}));
+        }
+    }
+}
+
 // A card the delivery server refused stays with its order, and only the
 // seller's decision takes it elsewhere.
 TEST(HistoryDecisions, ARefusedCardWaitsForTheSeller) {
@@ -446,11 +513,11 @@ TEST_F(HistoryWindowTest, ExportWritesTheFilteredRowsWithTheirPasswords) {
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     const std::vector<QStringList> rows = readCsv(QString::fromUtf8(bytes.mid(3)));
     const std::vector<QStringList> expected = {
-        {"时间", "订单号", "买家", "商品", "卡号", "密码", "状态"},
-        {timeAt(T0 + 650), "3021005", "'" + toQString(trickyBuyer), "点卡", "PK-0005", "pw5", "已发货"},
-        {timeAt(T0 + 500), "3021004", "carol", "点卡", "PK-0004", "pw4", "已预留"},
-        {timeAt(T0 + 220), "3021002", "Bob", "点卡", "PK-0002", "pw2", "已发货（未确认）"},
-        {timeAt(T0 + 400), "3021001", "alice", "点卡", "PK-0001", "pw1", "已确认"},
+        {"时间", "订单号", "数量", "买家", "商品", "卡号", "密码", "状态"},
+        {timeAt(T0 + 650), "3021005", "1/1", "'" + toQString(trickyBuyer), "点卡", "PK-0005", "pw5", "已发货"},
+        {timeAt(T0 + 500), "3021004", "1/1", "carol", "点卡", "PK-0004", "pw4", "已预留"},
+        {timeAt(T0 + 220), "3021002", "1/1", "Bob", "点卡", "PK-0002", "pw2", "已发货（未确认）"},
+        {timeAt(T0 + 400), "3021001", "1/1", "alice", "点卡", "PK-0001", "pw1", "已确认"},
     };
     EXPECT_EQ(rows, expected);
 }

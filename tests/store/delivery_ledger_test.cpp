@@ -73,10 +73,10 @@ TEST_F(Ledger, OnlyAReservedEntryIsSettledByTheSeller) {
     const std::int64_t sold = reserve("1002", "B");
     const std::int64_t reported = reserve("1003", "C");
     ASSERT_TRUE(run(ledger.report(reported, 200, 150)));
-    EXPECT_TRUE(run(ledger.settle(returned, LedgerState::Returned, 200)));
-    EXPECT_TRUE(run(ledger.settle(sold, LedgerState::SoldByHand, 210)));
-    EXPECT_FALSE(run(ledger.settle(reported, LedgerState::Returned, 220)));
-    EXPECT_FALSE(run(ledger.settle(sold, LedgerState::Returned, 230)));
+    EXPECT_TRUE(run(ledger.settle({returned}, LedgerState::Returned, 200)));
+    EXPECT_TRUE(run(ledger.settle({sold}, LedgerState::SoldByHand, 210)));
+    EXPECT_FALSE(run(ledger.settle({reported}, LedgerState::Returned, 220)));
+    EXPECT_FALSE(run(ledger.settle({sold}, LedgerState::Returned, 230)));
     EXPECT_EQ(ledger.entry(returned)->state, LedgerState::Returned);
     EXPECT_EQ(ledger.entry(sold)->settledAt, 210);
     // A returned card no longer belongs to its order; a new entry may.

@@ -21,7 +21,7 @@ struct Order {
     const char* number;
     const char* buyer;
     int product;
-    Card card;
+    std::vector<Card> cards;
     LedgerState state;
     bool leftList;
 };
@@ -29,30 +29,47 @@ struct Order {
 bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const std::vector<Text>& products) {
     const std::int64_t start = static_cast<std::int64_t>(std::time(nullptr)) - 3 * 3600;
     const Order orders[] = {
-        {"3021887650112", "小鱼儿2014", 0, {"QQ20140315098", "Gh4jK8lP1o", {}}, LedgerState::Consigned, false},
-        {"3021887650113", "tb_8812", 1, {"WY50-77120341", "8843-2210-9981", {}}, LedgerState::Consigned, false},
-        {"3021887650140", "花开半夏", 0, {"QQ20140315099", "Wq2eR6tY9u", {}}, LedgerState::Reported, false},
-        {"3021887650151", "老王", 1, {"WY50-77120342", "1023-5567-2201", {}}, LedgerState::Reserved, true},
-        {"3021887650166", "momo_cat", 0, {"QQ20140316001", "7Hk2mP9qRt", {}}, LedgerState::Reserved, false},
+        {"3021887650112", "小鱼儿2014", 0, {{"QQ20140315098", "Gh4jK8lP1o", {}}}, LedgerState::Consigned, false},
+        {"3021887650113", "tb_8812", 1, {{"WY50-77120341", "8843-2210-9981", {}}}, LedgerState::Consigned, false},
+        {"3021887650127",
+         "阿杰",
+         1,
+         {{"WY50-77120343", "5521-0093-7712", {}},
+          {"WY50-77120344", "6610-2218-0435", {}},
+          {"WY50-77120345", "9034-7751-2260", {}}},
+         LedgerState::Consigned,
+         false},
+        {"3021887650140", "花开半夏", 0, {{"QQ20140315099", "Wq2eR6tY9u", {}}}, LedgerState::Reported, false},
+        {"3021887650151", "老王", 1, {{"WY50-77120342", "1023-5567-2201", {}}}, LedgerState::Reserved, true},
+        {"3021887650166", "momo_cat", 0, {{"QQ20140316001", "7Hk2mP9qRt", {}}}, LedgerState::Reserved, false},
     };
     std::vector<Text> listed;
     std::vector<Text> gone;
     std::int64_t at = start;
     for (const Order& order : orders) {
-        CardStore stores(db, base, products[static_cast<std::size_t>(order.product)]);
-        if (stores.addToStock({order.card}, narrow("2014年3月15日")) != CardStoreOutcome::Done) return false;
-        LedgerEntry entry;
-        entry.orderNumber = order.number;
-        entry.product = products[static_cast<std::size_t>(order.product)];
-        entry.buyer = narrow(order.buyer);
+        const Text product = products[static_cast<std::size_t>(order.product)];
+        CardStore stores(db, base, product);
+        if (stores.addToStock(order.cards, narrow("2014年3月15日")) != CardStoreOutcome::Done) return false;
+        std::vector<LedgerEntry> entries(order.cards.size());
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            entries[k].orderNumber = order.number;
+            entries[k].product = product;
+            entries[k].buyer = narrow(order.buyer);
+            entries[k].cardIndex = static_cast<int>(k) + 1;
+            entries[k].cardCount = static_cast<int>(entries.size());
+        }
         at += 1800;
-        if (stores.reserveFirstCard(ledger, entry, at) != CardStoreOutcome::Done) return false;
+        if (reserveOrderCards(db, base, ledger, entries, at) != CardStoreOutcome::Done) return false;
         if (order.state == LedgerState::Reserved) {
-            (order.leftList ? gone : listed).push_back(entry.orderNumber);
+            (order.leftList ? gone : listed).push_back(order.number);
             continue;
         }
-        if (stores.recordReported(ledger, entry, text::timeStampNow(), at + 2) != CardStoreOutcome::Done) return false;
-        (order.state == LedgerState::Reported ? listed : gone).push_back(entry.orderNumber);
+        for (const LedgerEntry& entry : entries) {
+            if (stores.recordReported(ledger, entry, text::timeStampNow(), at + 2) != CardStoreOutcome::Done) {
+                return false;
+            }
+        }
+        (order.state == LedgerState::Reported ? listed : gone).push_back(order.number);
     }
     return static_cast<bool>(ledger.confirm(listed, gone, at + 600));
 }
