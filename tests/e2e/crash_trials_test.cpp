@@ -3,10 +3,12 @@
 // and started again on the same program directory, until the shop lists no
 // order; a last run then goes to its end undisturbed. Each trial then counts,
 // from the delivery server's and the shop's records, the stores and the
-// ledger, every way the seller's promise can break: an order sent two
-// different cards, a card sent to two orders, a card lost or held twice, an
-// order consigned without its card, a consign page pressed before the server
-// accepted that order's card. Each count must be 0.
+// ledger, every way the seller's promise can break: an order sent more
+// cards than its quantity, a card sent to two orders, a card lost or held
+// twice, an order consigned without its cards or with fewer reported than
+// its quantity, a consign page pressed before the server accepted every
+// card of that order. Each count must be 0. A third of the orders are for
+// two or three cards, some of them of both products.
 //
 // Kills land in every phase: before the first poll, inside each SQLite
 // transaction (the ledger's creation, the reserve, the record as sold, the
@@ -198,23 +200,25 @@ std::string lastLine(const fs::path& file) {
 const std::vector<Text> kProducts = {text::narrow("移动充值卡50元"), text::narrow("联通卡100元")};
 
 struct TrialCounts {
-    int twoCards = 0;              // orders sent two different cards
+    int moreCards = 0;             // orders sent more different cards than their quantity
     int sharedCards = 0;           // cards sent to two orders
     int lostCards = 0;             // cards neither in stock, nor reserved in the ledger, nor sold
     int cardsHeldTwice = 0;        // cards in two of those places, or twice in one
     int consignedWithoutCard = 0;  // consigned, yet without a reported entry in the ledger
-    int pressedWithoutCard = 0;    // presses of a page before the server accepted that order's card
+    int consignedShort = 0;        // consigned with fewer cards reported than the order's quantity
+    int pressedWithoutCard = 0;    // presses of a page before the server accepted every card of that order
     int unserved = 0;              // orders not consigned, or without a reported card, after the last run
     int openEntries = 0;           // ledger entries whose card was never reported, after the last run
     int damagedFiles = 0;          // stores or ledger failing SQLite's integrity check
     int leftovers = 0;             // a crash's temporary files or super-journals after the last run
 
     TrialCounts& operator+=(const TrialCounts& other) {
-        twoCards += other.twoCards;
+        moreCards += other.moreCards;
         sharedCards += other.sharedCards;
         lostCards += other.lostCards;
         cardsHeldTwice += other.cardsHeldTwice;
         consignedWithoutCard += other.consignedWithoutCard;
+        consignedShort += other.consignedShort;
         pressedWithoutCard += other.pressedWithoutCard;
         unserved += other.unserved;
         openEntries += other.openEntries;
@@ -223,16 +227,17 @@ struct TrialCounts {
         return *this;
     }
     bool clean() const {
-        return twoCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
-               consignedWithoutCard == 0 && pressedWithoutCard == 0 && unserved == 0 && openEntries == 0 &&
+        return moreCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
+               consignedWithoutCard == 0 && consignedShort == 0 && pressedWithoutCard == 0 && unserved == 0 && openEntries == 0 &&
                damagedFiles == 0 && leftovers == 0;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const TrialCounts& counts) {
-    return out << "orders with two different cards " << counts.twoCards << ", cards sent to two orders "
+    return out << "orders with more cards than their quantity " << counts.moreCards << ", cards sent to two orders "
                << counts.sharedCards << ", cards lost " << counts.lostCards << ", cards held twice "
                << counts.cardsHeldTwice << ", orders consigned without a card " << counts.consignedWithoutCard
+               << ", orders consigned with fewer cards reported than their quantity " << counts.consignedShort
                << ", presses on a page whose card the server had not accepted " << counts.pressedWithoutCard
                << ", orders not served " << counts.unserved << ", ledger entries never reported " << counts.openEntries
                << ", files failing the integrity check " << counts.damagedFiles << ", leftovers after the last run "
@@ -285,16 +290,29 @@ public:
     Trial(std::mt19937& random, int number) : random_(random), number_(number) {
         std::uniform_int_distribution<int> orderCount(5, 8);
         std::uniform_int_distribution<std::size_t> product(0, kProducts.size() - 1);
+        std::uniform_int_distribution<int> kind(0, 5);
         const int orders = orderCount(random_);
+        std::map<Text, int> need;
         for (int i = 0; i < orders; ++i) {
             const std::string n = std::to_string(i + 1);
-            orders_.push_back({"61000" + n, kProducts[product(random_)], text::narrow("买家") + n, "91000" + n});
+            const std::size_t first = product(random_);
+            ShopOrder order{"61000" + n, kProducts[first], text::narrow("买家") + n, "91000" + n};
+            int count = 1;
+            switch (kind(random_)) {
+            case 3: count = 2; break;
+            case 4: count = 3; break;
+            case 5: order.moreItems.push_back({kProducts[1 - first], ""}); break;  // one card of each product
+            default: break;
+            }
+            if (count > 1) order.quantity = std::to_string(count);
+            need[order.productTitle] += count;
+            for (const ShopItem& item : order.moreItems) ++need[item.title];
+            quantity_[order.orderNumber] = count + static_cast<int>(order.moreItems.size());
+            orders_.push_back(std::move(order));
         }
         // Two cards more than the orders need, each distinct from every other.
         for (std::size_t p = 0; p < kProducts.size(); ++p) {
-            const auto need = std::count_if(orders_.begin(), orders_.end(),
-                                            [&](const ShopOrder& order) { return order.productTitle == kProducts[p]; });
-            for (long i = 0; i < need + 2; ++i) {
+            for (int i = 0; i < need[kProducts[p]] + 2; ++i) {
                 const std::string card = std::to_string(7000000 + 1000 * (p + 1) + static_cast<std::size_t>(i));
                 stock_[kProducts[p]].push_back({card, text::narrow("密码-") + card, "t"});
             }
@@ -373,16 +391,25 @@ public:
             return counts;
         }
 
-        // Every card the server got, for which order, and when.
+        // Every card the server got, for which order, and when it first
+        // accepted each card of an order.
         std::map<Text, std::set<Text>> cardsOfOrder;
         std::map<Text, std::set<Text>> ordersOfCard;
-        std::map<Text, Clock::time_point> firstAccepted;  // the first 2xx answer
+        std::map<Text, std::map<Text, Clock::time_point>> acceptedCards;  // the first 2xx answer per card
         for (const RecordedRequest& request : server_.requests()) {
             const Text order = valueOf(request.target, "ddh");
             const Text card = valueOf(request.target, "card");
             cardsOfOrder[order].insert(card);
             ordersOfCard[card].insert(order);
-            if (request.status / 100 == 2 && !firstAccepted.contains(order)) firstAccepted[order] = request.at;
+            if (request.status / 100 == 2) acceptedCards[order].emplace(card, request.at);
+        }
+        // When the server had accepted all of an order's cards.
+        std::map<Text, Clock::time_point> allAccepted;
+        for (const auto& [order, cards] : acceptedCards) {
+            if (static_cast<int>(cards.size()) < quantity_[order]) continue;
+            Clock::time_point last{};
+            for (const auto& [card, at] : cards) last = std::max(last, at);
+            allAccepted[order] = last;
         }
         // And every card the ledger holds for an order.
         const std::vector<LedgerEntry> entries = ledger.entries();
@@ -390,7 +417,9 @@ public:
             cardsOfOrder[entry.orderNumber].insert(entry.card.number);
             ordersOfCard[entry.card.number].insert(entry.orderNumber);
         }
-        for (const auto& [order, cards] : cardsOfOrder) counts.twoCards += cards.size() > 1;
+        for (const auto& [order, cards] : cardsOfOrder) {
+            counts.moreCards += static_cast<int>(cards.size()) > quantity_[order];
+        }
         for (const auto& [card, orders] : ordersOfCard) counts.sharedCards += orders.size() > 1;
 
         // Where each card is: in stock, sold, or reserved for an order. A
@@ -419,7 +448,7 @@ public:
         }
 
         // Every press the shop took, on whichever order's page: each must
-        // come after the server accepted that order's card.
+        // come after the server accepted every card of that order.
         std::map<Text, const ShopOrder*> orderOfConsignId;
         for (const ShopOrder& order : orders_) orderOfConsignId[order.consignId] = &order;
         std::set<Text> consigned;
@@ -427,16 +456,20 @@ public:
             if (!request.target.starts_with("/consign_done?")) continue;
             const auto order = orderOfConsignId.find(valueOf(request.target, "order_id"));
             const auto accepted =
-                order == orderOfConsignId.end() ? firstAccepted.end() : firstAccepted.find(order->second->orderNumber);
-            counts.pressedWithoutCard += accepted == firstAccepted.end() || accepted->second > request.at;
+                order == orderOfConsignId.end() ? allAccepted.end() : allAccepted.find(order->second->orderNumber);
+            counts.pressedWithoutCard += accepted == allAccepted.end() || accepted->second > request.at;
             if (order != orderOfConsignId.end()) consigned.insert(order->second->orderNumber);
         }
         for (const ShopOrder& order : orders_) {
-            const std::optional<LedgerEntry> entry = ledger.entryFor(order.orderNumber);
-            const bool reported =
-                entry && (entry->state == LedgerState::Reported || entry->state == LedgerState::Consigned);
-            counts.consignedWithoutCard += consigned.contains(order.orderNumber) && !reported;
-            counts.unserved += !consigned.contains(order.orderNumber) || !reported;
+            int reported = 0;
+            for (const LedgerEntry& entry : ledger.entriesOf(order.orderNumber)) {
+                reported += entry.state == LedgerState::Reported || entry.state == LedgerState::Consigned;
+            }
+            const bool isConsigned = consigned.contains(order.orderNumber);
+            const bool whole = reported == quantity_[order.orderNumber];
+            counts.consignedWithoutCard += isConsigned && reported == 0;
+            counts.consignedShort += isConsigned && reported < quantity_[order.orderNumber];
+            counts.unserved += !isConsigned || !whole;
         }
 
         std::vector<Text> files = {cataloguePath(dir_.base()), ledgerPath(dir_.base())};
@@ -512,11 +545,12 @@ private:
     FakeShop shop_;
     FakeDeliveryServer server_;
     std::vector<ShopOrder> orders_;
+    std::map<Text, int> quantity_;  // the cards each order is for
     std::map<Text, std::vector<Card>> stock_;
     int kills_ = 0;
 };
 
-TEST(CrashTrials, EveryOrderGetsExactlyOneCardWhereverTheKillsLand) {
+TEST(CrashTrials, EveryOrderGetsExactlyItsCardsWhereverTheKillsLand) {
     const int trials = settingOr("ZENVIK_CRASH_TRIALS", 30);
     const auto seed = static_cast<unsigned>(settingOr("ZENVIK_CRASH_SEED", static_cast<int>(std::random_device{}())));
     std::cout << "crash trials: " << trials << ", seed " << seed << "\n";
