@@ -269,7 +269,12 @@ DeliveryLoop::Served DeliveryLoop::serveOrder(const ListedOrder& order) {
         cards.missing.empty() && std::none_of(cards.held.begin(), cards.held.end(), [](const LedgerEntry& entry) {
             return entry.state == LedgerState::Reserved;
         });
-    if (allDelivered) return {consignAgain(first)};
+    if (allDelivered) {
+        // Pressed in cycle after cycle, it is still listed: the seller looks
+        // into it, and the orders behind it are served meanwhile.
+        if (first.unconfirmed && moreToServe_) return {TradeStatus::Unconfirmed, true, false};
+        return {consignAgain(first)};
+    }
     // The cards reserved for it go to it again; a card the seller put back
     // into stock is replaced by a fresh one of the same product.
     return deliverCards(std::move(cards.held), std::move(cards.missing));
@@ -408,6 +413,9 @@ bool DeliveryLoop::isHeldEntryOfThisOrder(const LedgerEntry& held) {
 TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
     consignPages_.load(entry.id, consignUrl(settings_.shopHost, entry.consignId));
     startConsignCycle(entry);
+    // Its page may not have loaded in its first cycle; the orders behind it
+    // need not wait a whole period for the next.
+    backlog_ = moreToServe_;
     log::info("consign again: " + orderText(entry) + " is still listed");
     return entry.unconfirmed ? TradeStatus::Unconfirmed : TradeStatus::Handling;
 }

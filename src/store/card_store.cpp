@@ -102,8 +102,7 @@ CardStoreResult CardStore::withLedger(const Text& path, DeliveryLedger& ledger,
 }
 
 CardStoreResult CardStore::reserveFirstCard(DeliveryLedger& ledger, LedgerEntry& order, std::int64_t now) {
-    std::vector<LedgerEntry> entries{order};
-    entries.front().product = product_;
+    std::vector<LedgerEntry> entries{ownCard(order)};
     const CardStoreResult result = reserveOrderCards(db_, baseDirectory_, ledger, entries, now);
     if (result.outcome == CardStoreOutcome::Done) order = entries.front();
     return result;
@@ -173,12 +172,17 @@ CardStoreResult CardStore::recordReported(DeliveryLedger& ledger, const LedgerEn
 }
 
 CardStoreResult CardStore::returnReserved(DeliveryLedger& ledger, const LedgerEntry& reserved, std::int64_t now) {
-    return settleOrderCards(db_, baseDirectory_, ledger, {reserved}, LedgerState::Returned, {}, now);
+    return settleOrderCards(db_, baseDirectory_, ledger, {ownCard(reserved)}, LedgerState::Returned, {}, now);
 }
 
 CardStoreResult CardStore::recordReservedAsSold(DeliveryLedger& ledger, const LedgerEntry& reserved,
                                                 const Text& soldTime, std::int64_t now) {
-    return settleOrderCards(db_, baseDirectory_, ledger, {reserved}, LedgerState::SoldByHand, soldTime, now);
+    return settleOrderCards(db_, baseDirectory_, ledger, {ownCard(reserved)}, LedgerState::SoldByHand, soldTime, now);
+}
+
+LedgerEntry CardStore::ownCard(LedgerEntry entry) const {
+    entry.product = product_;
+    return entry;
 }
 
 CardStoreResult settleOrderCards(RecordDatabase& db, const Text& baseDirectory, DeliveryLedger& ledger,

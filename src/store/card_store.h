@@ -84,6 +84,8 @@ public:
                                          std::int64_t now);
 
 private:
+    // The entry as this product's: its card goes to or comes from these stores.
+    LedgerEntry ownCard(LedgerEntry entry) const;
     std::optional<std::vector<Card>> cardsOf(const Text& path);
     // Makes the unsold card equal to card the current record.
     CardStoreResult findStockCard(const Card& card);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace zenvik::test {
 namespace {
 
@@ -142,12 +145,16 @@ protected:
         }
         addCards(kProduct, cards);
         listOrders(waiting);
-        // The shop consigns an order when its page is pressed.
+        // The shop consigns an order when its page is pressed, unless the
+        // test makes it take more presses.
         view.onPress = [this] {
-            if (!waiting.empty() && view.shownEntry == ledger->entryFor(waiting.front().orderNumber)->id) {
-                waiting.erase(waiting.begin());
-                listOrders(waiting);
-            }
+            const auto pressed = std::find_if(waiting.begin(), waiting.end(), [this](const PageOrder& order) {
+                const std::optional<LedgerEntry> entry = ledger->entryFor(order.orderNumber);
+                return entry && entry->id == view.shownEntry;
+            });
+            if (pressed == waiting.end() || --pressesToConsign[pressed->orderNumber] > 0) return;
+            waiting.erase(pressed);
+            listOrders(waiting);
         };
         http.onGet = [this](const std::string& url) {
             if (url != http.orderListAddress) return;
@@ -157,6 +164,7 @@ protected:
     }
 
     std::vector<PageOrder> waiting;
+    std::map<Text, int> pressesToConsign;  // more than one for a slow shop
     std::vector<std::int64_t> pollTimes;
 };
 
@@ -172,6 +180,34 @@ TEST_F(Backlog, TwentyOrdersAreServedOneCycleApart) {
     ASSERT_GE(pollTimes.size(), 20u);
     for (std::size_t k = 1; k < 20; ++k) EXPECT_GE(pollTimes[k] - pollTimes[k - 1], 2500) << k;
 }
+
+// The first order is consigned only by its second cycle's presses (its page
+// loaded late), or never: the orders behind it wait for that one cycle, or
+// for the cycles that make it unconfirmed, and no longer.
+struct SlowShop {
+    const char* name;
+    int presses;      // presses until the shop consigns the first order
+    int extraCycles;  // cycles it costs beyond its first
+    std::size_t consigned;
+};
+
+class BacklogBehindAnOrderStillListed : public Backlog, public ::testing::WithParamInterface<SlowShop> {};
+
+TEST_P(BacklogBehindAnOrderStillListed, WaitsNoLongerThanItsCycles) {
+    const SlowShop& c = GetParam();
+    pressesToConsign[waiting.front().orderNumber] = c.presses;
+    service->setPeriodText("1");
+    service->switchMonitoring(true);
+    clock.advance(10000 + (20 + c.extraCycles) * 2500);
+    EXPECT_EQ(20 - waiting.size(), c.consigned);
+    EXPECT_EQ(deliveredCards().size(), 20u);
+    for (std::size_t k = 1; k < pollTimes.size(); ++k) EXPECT_GE(pollTimes[k] - pollTimes[k - 1], 2500) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shops, BacklogBehindAnOrderStillListed,
+                         ::testing::Values(SlowShop{"ConsignedByItsSecondCycle", 5, 1, 20},
+                                           SlowShop{"NeverConsigned", 1000000, kUnconfirmedAfterCycles - 1, 19}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A failing delivery never shortens the wait: the server is not hammered.
 TEST_F(Backlog, AFailedDeliveryWaitsAWholePeriod) {

@@ -391,13 +391,17 @@ TEST_F(DeliverCard, OnlyTheReportedOrdersOwnLoadedPageIsPressed) {
     clock.advance(2500);  // a whole cycle: every press finds the page still loading
     EXPECT_GT(view.presses, pressesBefore);
     EXPECT_EQ(entryOf(kOrder)->consignCycles, 0);
-    view.pageReady = true;
-    clock.advance(10000);  // polled again: still listed, a second cycle
-    clock.advance(2500);
-    EXPECT_EQ(entryOf(kOrder)->consignCycles, 1);
-    EXPECT_EQ(view.shownEntry, entryOf(kOrder)->id);
-    EXPECT_EQ(entryOf(kNext)->state, LedgerState::Reserved);
     EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2"}));
+    // Its page has loaded. With kNext behind it, each cycle's end polls at
+    // once: kOrder, still listed, is pressed in cycle after cycle until it
+    // counts as unconfirmed; then kNext is served, with its own card.
+    view.pageReady = true;
+    clock.advance(2500 * kUnconfirmedAfterCycles + 10);  // each poll at once comes a tick after a cycle
+    EXPECT_EQ(entryOf(kOrder)->consignCycles, kUnconfirmedAfterCycles);
+    EXPECT_TRUE(entryOf(kOrder)->unconfirmed);
+    EXPECT_EQ(entryOf(kNext)->state, LedgerState::Reported);
+    EXPECT_EQ(view.shownEntry, entryOf(kNext)->id);
+    EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c1"}));
 }
 
 // Whether or not the request reached the server, the card stays with its

@@ -7,7 +7,7 @@
 // cards than its quantity, a card sent to two orders, a card lost or held
 // twice, an order consigned without its cards or with fewer reported than
 // its quantity, a consign page pressed before the server accepted every
-// card of that order. Each count must be 0. A third of the orders are for
+// card of that order. Each count must be 0. Half of the orders are for
 // two or three cards, some of them of both products.
 //
 // Kills land in every phase: before the first poll, inside each SQLite
@@ -228,8 +228,8 @@ struct TrialCounts {
     }
     bool clean() const {
         return moreCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
-               consignedWithoutCard == 0 && consignedShort == 0 && pressedWithoutCard == 0 && unserved == 0 && openEntries == 0 &&
-               damagedFiles == 0 && leftovers == 0;
+               consignedWithoutCard == 0 && consignedShort == 0 && pressedWithoutCard == 0 && unserved == 0 &&
+               openEntries == 0 && damagedFiles == 0 && leftovers == 0;
     }
 };
 
@@ -494,6 +494,9 @@ public:
 
     int kills() const { return kills_; }
     std::size_t orderCount() const { return orders_.size(); }
+    std::size_t severalCardsCount() const {
+        return std::count_if(quantity_.begin(), quantity_.end(), [](const auto& order) { return order.second > 1; });
+    }
 
 private:
     std::size_t served() const { return shop_.consignedOrderIds().size(); }
@@ -561,6 +564,7 @@ TEST(CrashTrials, EveryOrderGetsExactlyItsCardsWhereverTheKillsLand) {
     TrialCounts total;
     int kills = 0;
     std::size_t orders = 0;
+    std::size_t severalCards = 0;
     const auto start = Clock::now();
     for (int number = 1; number <= trials; ++number) {
         Trial trial(random, number);
@@ -571,14 +575,16 @@ TEST(CrashTrials, EveryOrderGetsExactlyItsCardsWhereverTheKillsLand) {
         total += counts;
         kills += trial.kills();
         orders += trial.orderCount();
+        severalCards += trial.severalCardsCount();
         // Delivery code that gets stuck would make every further trial wait
         // for its runs to time out.
         ASSERT_TRUE(ended) << "trial " << number << ": the orders were not served, or the last run did not end";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    std::cout << "crash trials: " << trials << " trials, " << orders << " orders, " << kills << " kills in " << seconds
-              << " s; kills at most " << window.length().count() / 1000 << " ms after a start\n";
+    std::cout << "crash trials: " << trials << " trials, " << orders << " orders (" << severalCards
+              << " for several cards), " << kills << " kills in " << seconds << " s; kills at most "
+              << window.length().count() / 1000 << " ms after a start\n";
     for (const auto& [phase, count] : phases) std::cout << "  " << count << "\t" << nameOf(phase) << "\n";
     std::cout << "  " << total << "\n";
     EXPECT_TRUE(total.clean()) << total;

@@ -179,6 +179,32 @@ TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
     EXPECT_EQ(stock[0].number, "c4");
 }
 
+// Orders waiting together at the shortest period a seller can type (ten
+// seconds): the first is polled as soon as delivery is switched on, and
+// each one after it as soon as the consign cycle before it ends, never a
+// whole period later.
+TEST_F(SellerE2e, ARushIsServedOneConsignCycleApart) {
+    stockCards({{"c1", "p1", ""}, {"c2", "p2", ""}, {"c3", "p3", ""}, {"c4", "p4", ""}});
+    shop.setOrders({{"91", kProduct, "a", "191"}, {"92", kProduct, "b", "192"}, {"93", kProduct, "c", "193"}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    click("选择框1");
+    control<QLineEdit>("编辑框1")->setText(QStringLiteral("1"));
+    click("按钮1");
+    ASSERT_EQ(service->monitorTimer().period(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"191", "192", "193"}); }, kWaitMs));
+
+    // The poll that served each order after the first came right after the
+    // cycle before it, far sooner than the period.
+    const auto requests = delivery.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t k = 1; k < requests.size(); ++k) {
+        const auto before = consignedAt(std::to_string(190 + k));
+        ASSERT_TRUE(before);
+        EXPECT_LT(requests[k].at - *before, std::chrono::seconds(8)) << "order " << k + 1;
+    }
+}
+
 // Order 52 waits while the delivery server refuses it; then order 51 is
 // listed above it and the server takes cards again. The consign pages take
 // their time to load: each is loaded once its order's card was accepted,
