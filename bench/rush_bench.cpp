@@ -71,7 +71,8 @@ bool prepare(const test::TempDir& dir, const std::string& serverAddress, int car
     Catalogue catalogue(db, dir.base());
     if (!catalogue.create() || !catalogue.open() || catalogue.add(kProduct).outcome != AddOutcome::Added) return false;
     std::vector<Card> stock;
-    for (int k = 0; k < cards; ++k) stock.push_back({"WZ100-" + std::to_string(1000 + k), "PW" + std::to_string(k), {}});
+    for (int k = 0; k < cards; ++k)
+        stock.push_back({"WZ100-" + std::to_string(1000 + k), "PW" + std::to_string(k), {}});
     return CardStore(db, dir.base(), kProduct).addToStock(stock, "t") == CardStoreOutcome::Done &&
            writeServerAddress(dir.base(), serverAddress);
 }

@@ -179,6 +179,46 @@ TEST_F(SellerE2e, ThreeOrdersFromAMarkersOnlyShopAcrossARestart) {
     EXPECT_EQ(stock[0].number, "c4");
 }
 
+// An order for three cards and one of two products (two cards and one),
+// from a markers-only page: every card in its own request with the
+// order's name and ddh, each order consigned once, after its last card.
+TEST_F(SellerE2e, OrdersForSeveralCardsGetEveryCardBeforeTheyAreConsigned) {
+    const Text second = text::narrow("点卡30元");
+    makeCatalogue({kProduct, second});
+    {
+        RecordDatabase earlier;
+        for (const auto& [product, numbers] :
+             {std::pair{kProduct, std::vector<Text>{"c1", "c2", "c3", "c4", "c5", "c6"}},
+              std::pair{second, std::vector<Text>{"d1", "d2"}}}) {
+            ASSERT_TRUE(earlier.openStore(stockStorePath(dir.base(), product)));
+            for (const Text& number : numbers) ASSERT_TRUE(earlier.addRecord({number, "p" + number, ""}));
+        }
+    }
+    shop.setOrders({{"81", kProduct, "a", "181", "3"}, {"82", kProduct, "b", "182", "2", {{second, "1"}}}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"181", "182"}); }, kWaitMs));
+
+    const auto requests = delivery.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    const std::string cards[] = {"%63%31", "%63%32", "%63%33", "%63%34", "%63%35", "%64%31"};
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_NE(requests[k].target.find(k < 3 ? "?name=%61&ddh=%38%31&" : "?name=%62&ddh=%38%32&"), std::string::npos)
+            << requests[k].target;
+        EXPECT_NE(requests[k].target.find("&card=" + cards[k] + "&"), std::string::npos) << requests[k].target;
+    }
+    // Each order's page was pressed only after its last card was accepted.
+    EXPECT_LT(requests[2].at, *consignedAt("181"));
+    EXPECT_LT(requests[5].at, *consignedAt("182"));
+    EXPECT_EQ(consignPageLoads("181"), 1u);
+    EXPECT_EQ(consignPageLoads("182"), 1u);
+    stop();
+    EXPECT_EQ(storedCards(stockStorePath(dir.base(), kProduct)).size(), 1u);
+    EXPECT_EQ(storedCards(stockStorePath(dir.base(), second)).size(), 1u);
+    EXPECT_EQ(storedCards(discardStorePath(dir.base(), kProduct)).size(), 5u);
+}
+
 // Orders waiting together at the shortest period a seller can type (ten
 // seconds): the first is polled as soon as delivery is switched on, and
 // each one after it as soon as the consign cycle before it ends, never a
