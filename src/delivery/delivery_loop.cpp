@@ -283,10 +283,13 @@ DeliveryLoop::Served DeliveryLoop::serveOrder(const ListedOrder& order) {
 DeliveryLoop::OrderCards DeliveryLoop::cardsOf(const std::vector<LedgerEntry>& entries) {
     OrderCards cards;
     if (entries.empty()) return cards;
-    // The newest entry at each place holds that place's card, unless the
-    // seller returned it to stock.
+    // The newest entry at each of the order's places holds that place's
+    // card, unless the seller returned it to stock.
+    const int places = entries.back().cardCount;
     std::map<int, const LedgerEntry*> newest;
-    for (const LedgerEntry& entry : entries) newest[entry.cardIndex] = &entry;
+    for (const LedgerEntry& entry : entries) {
+        if (entry.cardIndex <= places) newest[entry.cardIndex] = &entry;
+    }
     for (const auto& [index, entry] : newest) {
         if (entry->state != LedgerState::Returned) cards.held.push_back(*entry);
     }
