@@ -6,10 +6,19 @@ namespace zenvik::history {
 
 namespace {
 
+// A spreadsheet takes a value for a formula when it starts with a tab or a
+// line break, or when its first character other than a space (half- or
+// full-width) is "=", "+", "-" or "@" in either width.
 bool startsLikeAFormula(const QString& value) {
     if (value.isEmpty()) return false;
     const QChar first = value.front();
-    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+    if (first == u'\t' || first == u'\r' || first == u'\n') return true;
+    for (const QChar c : value) {
+        if (c == u' ' || c == QChar(0x3000)) continue;
+        return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == QChar(0xFF1D) || c == QChar(0xFF0B) ||
+               c == QChar(0xFF0D) || c == QChar(0xFF20);
+    }
+    return false;
 }
 
 }  // namespace

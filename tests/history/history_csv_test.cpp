@@ -31,6 +31,22 @@ TEST(HistoryCsv, QuotesOnlyWhatNeedsIt) {
         {"\tx", "'\tx"},
         {"=a,b", "\"'=a,b\""},
         {"a=b", "a=b"},
+        // What a spreadsheet still takes for a formula.
+        {" =1+1", "' =1+1"},
+        {"  @x", "'  @x"},
+        {"\u3000=1", "'\u3000=1"},
+        {"\uFF1D1+1", "'\uFF1D1+1"},
+        {"\uFF0B86", "'\uFF0B86"},
+        {"\uFF0D3", "'\uFF0D3"},
+        {"\uFF20SUM(A1)", "'\uFF20SUM(A1)"},
+        {" \u3000\uFF1Dx", "' \u3000\uFF1Dx"},
+        {"\nline", "\"'\nline\""},
+        {"\rline", "\"'\rline\""},
+        // Not a formula: the sign is not first, or only spaces.
+        {" a=b", " a=b"},
+        {"   ", "   "},
+        {"\u3000", "\u3000"},
+        {"1-2", "1-2"},
     };
     for (const Case& c : cases) EXPECT_EQ(csvField(c.value), c.field) << c.value.toStdString();
 }

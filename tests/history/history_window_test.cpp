@@ -522,6 +522,40 @@ TEST_F(HistoryWindowTest, ExportWritesTheFilteredRowsWithTheirPasswords) {
     EXPECT_EQ(rows, expected);
 }
 
+// Buyers' nicks that a spreadsheet would still run as formulas: the export
+// read back starts each with an apostrophe.
+TEST_F(HistoryWindowTest, ExportNeutralisesEveryValueASpreadsheetTakesForAFormula) {
+    const std::vector<std::pair<Text, QString>> nicks = {
+        {" =1+1", " =1+1"},
+        {"\xA1\xA1=1", "\u3000=1"},  // an ideographic space first
+        {"\xA3\xBD"
+         "1+1",
+         "\uFF1D1+1"},  // a full-width "="
+        {"\xA3\xAB"
+         "86",
+         "\uFF0B86"},                              // a full-width "+"
+        {"\xA1\xA1 \xA3\xC0x", "\u3000 \uFF20x"},  // spaces, then a full-width "@"
+    };
+    std::int64_t at = T0 + 700;
+    for (const auto& [nick, shown] : nicks) {
+        reserve(qqCard, "30220" + std::to_string(at), nick, {"QQ-" + std::to_string(at), "pw", "t"}, at);
+        ++at;
+    }
+    open();
+    const QString path = QString::fromStdString((dir.path() / "formulas.csv").string());
+    window->setSaveFileChooser([&](QWidget*, const QString&) { return path; });
+    click("ExportButton");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
+    ASSERT_GE(rows.size(), nicks.size() + 1);
+    // Newest first: the rows of these buyers lead.
+    for (std::size_t k = 0; k < nicks.size(); ++k) {
+        const QStringList& row = rows[nicks.size() - k];
+        EXPECT_EQ(row[HistoryModel::BuyerColumn], "'" + nicks[k].second) << row.join(QStringLiteral("|")).toStdString();
+    }
+}
+
 TEST_F(HistoryWindowTest, ExportCancelledOrFailedWritesNothing) {
     open();
     window->setSaveFileChooser([](QWidget*, const QString&) { return QString(); });
