@@ -12,6 +12,7 @@
 #include "delivery/server_address.h"
 #include "history/history_window.h"
 #include "log/log.h"
+#include "overview/overview_window.h"
 #include "page/page_automation.h"
 #include "qt/fixed_layout.h"
 #include "qt/integer_edit.h"
@@ -193,6 +194,8 @@ void MainWindow::buildCardPage(QWidget& page) {
             [this] { CardWindow::openModal(settings_, db_, dialogs_, timers_); });
     auto* historyButton = button(QStringLiteral("发货记录"), QStringLiteral("按钮5"), QRect(272, 288, 120, 32), page);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
+    auto* overviewButton = button(QStringLiteral("经营概览"), QStringLiteral("按钮6"), QRect(272, 336, 120, 32), page);
+    connect(overviewButton, &QPushButton::clicked, this, &MainWindow::showOverview);
 }
 
 QWebEngineView* MainWindow::createBrowser(const QString& name, const QRect& geometry, QWidget& parent) {
@@ -206,6 +209,7 @@ void MainWindow::initMainWindow() {
     connect(tray_, &TrayIcon::showMainWindowChosen, this, &MainWindow::showFromTray);
     connect(tray_, &TrayIcon::visitHomePageChosen, this, &MainWindow::visitHomePage);
     connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
+    connect(tray_, &TrayIcon::overviewChosen, this, &MainWindow::showOverview);
     connect(tray_, &TrayIcon::exitChosen, this, &MainWindow::close);
     tray_->show();
 
@@ -317,19 +321,36 @@ void MainWindow::comeForward() {
 
 void MainWindow::visitHomePage() { QDesktopServices::openUrl(QUrl(toQString(settings_.homeUrl))); }
 
+namespace {
+
+// A window of its own that stays open beside the main window: centred when
+// it comes up, again once its frame is known; left where the seller put it
+// while it stays open.
+void bringUp(QWidget& window) {
+    const bool opening = !window.isVisible();
+    if (opening) moveToScreenCentre(window);
+    window.showNormal();
+    if (opening) moveToScreenCentre(window);
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
 void MainWindow::showHistory() {
     if (!history_)
         history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, delivery_.ledger(), dialogs_);
     else
         history_->reload();
-    // Centred when it comes up, again once its frame is known; left where
-    // the seller put it while it stays open.
-    const bool opening = !history_->isVisible();
-    if (opening) moveToScreenCentre(*history_);
-    history_->showNormal();
-    if (opening) moveToScreenCentre(*history_);
-    history_->raise();
-    history_->activateWindow();
+    bringUp(*history_);
+}
+
+void MainWindow::showOverview() {
+    if (!overview_)
+        overview_ = std::make_unique<OverviewWindow>(settings_.baseDirectory, db_, delivery_.ledger());
+    else
+        overview_->reload();
+    bringUp(*overview_);
 }
 
 void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {

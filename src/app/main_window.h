@@ -33,6 +33,7 @@ class PageAutomation;
 }
 class ConsignPage;
 class HistoryWindow;
+class OverviewWindow;
 class IntegerEdit;
 class QtWindowSystem;
 class TrayIcon;
@@ -73,6 +74,7 @@ public:
     void visitHomePage();
     // Opens the delivery history "发货记录" (not modal), read afresh.
     void showHistory();
+    void showOverview();
 
     // DeliveryView
     void showTradeStatus(TradeStatus status, int httpStatus) override;
@@ -127,6 +129,7 @@ private:
     std::vector<Text> productNames_;
     // Made when first opened; it goes before the ledger it shows.
     std::unique_ptr<HistoryWindow> history_;
+    std::unique_ptr<OverviewWindow> overview_;
 };
 
 }  // namespace zenvik

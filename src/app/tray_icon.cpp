@@ -37,6 +37,7 @@ TrayIcon::TrayIcon(const QString& title, QWidget& window)
     connect(menu_->addAction(QStringLiteral("显示主窗口")), &QAction::triggered, this, &TrayIcon::showMainWindowChosen);
     connect(menu_->addAction(QStringLiteral("访问官网")), &QAction::triggered, this, &TrayIcon::visitHomePageChosen);
     connect(menu_->addAction(QStringLiteral("发货记录")), &QAction::triggered, this, &TrayIcon::historyChosen);
+    connect(menu_->addAction(QStringLiteral("经营概览")), &QAction::triggered, this, &TrayIcon::overviewChosen);
     connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::exitChosen);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
 }

@@ -30,6 +30,7 @@ signals:
     void showMainWindowChosen();
     void visitHomePageChosen();
     void historyChosen();
+    void overviewChosen();
     void exitChosen();
 
 private:

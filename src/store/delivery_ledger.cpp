@@ -310,6 +310,19 @@ std::vector<LedgerEntry> DeliveryLedger::entries() const {
     return allRows(all.get(), static_cast<std::size_t>(count.value_or(0)));
 }
 
+void DeliveryLedger::forEachCard(const std::function<void(const CardRow&)>& visit) const {
+    if (!isOpen()) return;
+    sqlite::Statement all = sqlite::prepare(
+        impl_->db.get(),
+        "SELECT product, state, reported_at, settled_at, card_number, card_password FROM entries ORDER BY id");
+    if (!all) return;
+    while (sqlite::step(all.get()) == sqlite::Step::Row) {
+        visit({sqlite::columnBytes(all.get(), 0), static_cast<LedgerState>(sqlite::columnInt(all.get(), 1)),
+               sqlite::columnInt(all.get(), 2), sqlite::columnInt(all.get(), 3), sqlite::columnBytes(all.get(), 4),
+               sqlite::columnBytes(all.get(), 5)});
+    }
+}
+
 RecordDatabase::AttachedWork DeliveryLedger::reserve(std::vector<LedgerEntry>* entries, std::int64_t now) const {
     return [entries, now](sqlite3* db, const std::string& schema) {
         sqlite::Statement insert = sqlite::prepare(

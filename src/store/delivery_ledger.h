@@ -12,8 +12,10 @@
 #include "store/record_database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zenvik {
@@ -106,6 +108,17 @@ public:
     std::optional<LedgerEntry> entry(std::int64_t id) const;
     // Every entry, newest first.
     std::vector<LedgerEntry> entries() const;
+    // What a count of sales needs of every entry, oldest first, without
+    // the rest of its texts; the texts are valid during the call only.
+    struct CardRow {
+        std::string_view product;
+        LedgerState state;
+        std::int64_t reportedAt;
+        std::int64_t settledAt;
+        std::string_view cardNumber;
+        std::string_view cardPassword;
+    };
+    void forEachCard(const std::function<void(const CardRow&)>& visit) const;
 
     // Work for a store transaction that takes or puts back the card itself
     // (RecordDatabase::inTransactionWith on this ledger's path):

@@ -61,12 +61,14 @@ void reset(sqlite3_stmt* statement) {
     sqlite3_clear_bindings(statement);
 }
 
-Text columnBlob(sqlite3_stmt* statement, int column) {
-    const void* data = sqlite3_column_blob(statement, column);
+std::string_view columnBytes(sqlite3_stmt* statement, int column) {
+    const void* bytes = sqlite3_column_blob(statement, column);
     const int size = sqlite3_column_bytes(statement, column);
-    if (data == nullptr || size <= 0) return {};
-    return Text(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    if (bytes == nullptr || size <= 0) return {};
+    return {static_cast<const char*>(bytes), static_cast<std::size_t>(size)};
 }
+
+Text columnBlob(sqlite3_stmt* statement, int column) { return Text(columnBytes(statement, column)); }
 
 std::int64_t columnInt(sqlite3_stmt* statement, int column) { return sqlite3_column_int64(statement, column); }
 

@@ -49,6 +49,8 @@ bool run(sqlite3_stmt* statement);
 void reset(sqlite3_stmt* statement);
 
 Text columnBlob(sqlite3_stmt* statement, int column);
+// The same bytes without a copy, valid until the statement steps or resets.
+std::string_view columnBytes(sqlite3_stmt* statement, int column);
 std::int64_t columnInt(sqlite3_stmt* statement, int column);
 
 // The integer value of a one-row query such as "PRAGMA user_version".

@@ -85,6 +85,9 @@ std::int32_t monitorPeriod(std::string_view text);
 Text timeStampText(const std::tm& local);
 // The same for the local clock now, in whole seconds.
 Text timeStampNow();
+// The local time a time stamp of timeStampText names ("2026年12月13日8时5分"),
+// its missing units zero; nothing when the text is not such a stamp.
+std::optional<std::tm> parseTimeStamp(const Text& stamp);
 
 }  // namespace text
 }  // namespace zenvik

@@ -55,6 +55,7 @@ const ControlRow kControls[] = {
     {"列表框1", "QListWidget", "商品管理", {2, 56, 680, 416}, "0", true},  // no items
     {"按钮3", "QPushButton", "卡密管理", {272, 240, 120, 32}, "进入卡密管理平台", true},
     {"按钮5", "QPushButton", "卡密管理", {272, 288, 120, 32}, "发货记录", true},
+    {"按钮6", "QPushButton", "卡密管理", {272, 336, 120, 32}, "经营概览", true},
     {"超文本浏览框2", "QWebEngineView", "window", {10, 507, 680, 205}, "", true},
 };
 

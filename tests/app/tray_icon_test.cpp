@@ -44,7 +44,7 @@ TEST_F(TrayTest, MenuHoldsItsItems) {
     ASSERT_EQ(menu, &window->trayIcon().menu());
     QStringList items;
     for (QAction* action : menu->actions()) items << action->text();
-    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "退出"}));
+    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "经营概览", "退出"}));
 }
 
 TEST_F(TrayTest, OnlyTheContextActionPopsTheMenuUp) {
