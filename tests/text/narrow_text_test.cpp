@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace zenvik::text {
 namespace {
 
@@ -123,6 +125,18 @@ TEST(TimeStamp, ChoosesTheTimePartByTheFirstNonZeroUnit) {
         t.tm_min = c.minute;
         t.tm_sec = c.second;
         EXPECT_EQ(toUtf8(timeStampText(t)), std::optional<std::string>(c.expected));
+        // And read back to the same time.
+        const std::optional<std::tm> read = parseTimeStamp(timeStampText(t));
+        ASSERT_TRUE(read) << c.expected;
+        EXPECT_EQ(std::tuple(read->tm_year, read->tm_mon, read->tm_mday, read->tm_hour, read->tm_min, read->tm_sec),
+                  std::tuple(t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec));
+    }
+}
+
+TEST(TimeStamp, AnythingElseIsNoTime) {
+    for (const char* text : {"", "t", "2014年3月", "2014年3月16", "2014年13月16日", "2014年3月16日25时",
+                             "2014年3月16日9时5分7秒后", "2014-03-16", "年3月16日", "2014年3月16日9分"}) {
+        EXPECT_FALSE(parseTimeStamp(narrow(text))) << text;
     }
 }
 
