@@ -210,6 +210,7 @@ void MainWindow::initMainWindow() {
     connect(tray_, &TrayIcon::visitHomePageChosen, this, &MainWindow::visitHomePage);
     connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
     connect(tray_, &TrayIcon::overviewChosen, this, &MainWindow::showOverview);
+    tray_->setAttentionCount([this] { return delivery_.ledger().attentionCount(); });
     connect(tray_, &TrayIcon::exitChosen, this, &MainWindow::close);
     tray_->show();
 

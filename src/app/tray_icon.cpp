@@ -36,10 +36,16 @@ TrayIcon::TrayIcon(const QString& title, QWidget& window)
     menu_->setObjectName(QStringLiteral("TrayMenu"));
     connect(menu_->addAction(QStringLiteral("显示主窗口")), &QAction::triggered, this, &TrayIcon::showMainWindowChosen);
     connect(menu_->addAction(QStringLiteral("访问官网")), &QAction::triggered, this, &TrayIcon::visitHomePageChosen);
-    connect(menu_->addAction(QStringLiteral("发货记录")), &QAction::triggered, this, &TrayIcon::historyChosen);
+    historyItem_ = menu_->addAction(QStringLiteral("发货记录"));
+    connect(historyItem_, &QAction::triggered, this, &TrayIcon::historyChosen);
     connect(menu_->addAction(QStringLiteral("经营概览")), &QAction::triggered, this, &TrayIcon::overviewChosen);
     connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::exitChosen);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        const std::size_t count = attentionCount_ ? attentionCount_() : 0;
+        historyItem_->setText(count == 0 ? QStringLiteral("发货记录")
+                                         : QStringLiteral("发货记录（%1条需要处理）").arg(count));
+    });
 }
 
 void TrayIcon::show() { icon_.show(); }

@@ -5,7 +5,10 @@
 
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <cstddef>
+#include <functional>
 
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -22,6 +25,9 @@ public:
     void remove();
     // A notice beside the icon; nothing where the desktop has no tray.
     void showNotice(const QString& title, const QString& message);
+    // The history's item names how many records ask for the seller
+    // ("发货记录（2条需要处理）"); asked each time the menu pops up.
+    void setAttentionCount(const std::function<std::size_t()>& count) { attentionCount_ = count; }
 
     QSystemTrayIcon& icon() { return icon_; }
     QMenu& menu() { return *menu_; }
@@ -38,6 +44,8 @@ private:
 
     QSystemTrayIcon icon_;
     QMenu* menu_;
+    QAction* historyItem_ = nullptr;
+    std::function<std::size_t()> attentionCount_;
 };
 
 // The program's own icon, from its resources.

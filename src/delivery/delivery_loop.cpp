@@ -47,6 +47,16 @@ TradeStatus statusOf(SellerReason reason) {
     return TradeStatus::NoConsignLink;
 }
 
+PendingReason pendingReasonOf(SellerReason reason) {
+    switch (reason) {
+    case SellerReason::SeveralItems: return PendingReason::SeveralItems;
+    case SellerReason::Quantity: return PendingReason::Quantity;
+    case SellerReason::NoConsignLink:
+    case SellerReason::None: break;
+    }
+    return PendingReason::NoConsignLink;
+}
+
 TradeStatus statusOf(const OrderListPage& page) {
     switch (page.outcome) {
     case PollOutcome::OrdersWaiting: return TradeStatus::Handling;
@@ -146,6 +156,7 @@ void DeliveryLoop::pollOrderList() {
         }
         if (order->outcome == PollOutcome::LeftToSeller) {
             notifications_.leftToSeller(order->fields.orderNumber, order->sellerReason);
+            notePending(order->fields, pendingReasonOf(order->sellerReason));
             if (!passedOver) passedOver = statusOf(order->sellerReason);
             continue;
         }
@@ -186,6 +197,7 @@ void DeliveryLoop::takeSnapshot(const OrderFields& order) {
 void DeliveryLoop::forgetUnlisted(const std::vector<Text>& listed) {
     const std::set<Text> onTheList(listed.begin(), listed.end());
     std::erase_if(toldOrders_, [&](const Text& order) { return !onTheList.contains(order); });
+    std::erase_if(pendingNoted_, [&](const Text& order) { return !onTheList.contains(order); });
     notifications_.forgetUnlisted(onTheList);
 }
 
@@ -195,6 +207,25 @@ DeliveryLoop::Served DeliveryLoop::passOver(DeliveryNotice notice, TradeStatus s
     if (!toldOrders_.insert(snapshot_.orderNumber).second) return {status, true, false};
     tell(notice);
     return {status, true, true};
+}
+
+// The seller sees the order in the history among those that ask for them.
+void DeliveryLoop::notePending(const OrderFields& order, PendingReason reason) {
+    if (!pendingNoted_.insert(order.orderNumber).second || !openLedger()) return;
+    LedgerEntry pending;
+    pending.orderNumber = order.orderNumber;
+    pending.consignId = order.consignId;
+    pending.buyer = order.buyerNick;
+    pending.product = order.productTitle;
+    if (const LedgerWrite noted = ledger_.notePending(pending, reason, now()); !noted) {
+        log::error("ledger: noting order " + log::shown(order.orderNumber) + " for the seller failed: " + noted.error);
+    }
+}
+
+void DeliveryLoop::endPending(const Text& orderNumber) {
+    if (const LedgerWrite ended = ledger_.endPending(orderNumber, now()); !ended) {
+        log::error("ledger: ending the wait of order " + log::shown(orderNumber) + " failed: " + ended.error);
+    }
 }
 
 void DeliveryLoop::showStatus(TradeStatus status) {
@@ -263,6 +294,7 @@ DeliveryLoop::Served DeliveryLoop::serveOrder(const ListedOrder& order) {
         log::info("taken over: " + orderText(first) + " has consign id " + log::shown(first.consignId));
     }
     if (!isHeldEntryOfThisOrder(first)) return {TradeStatus::OrderMismatch};
+    endPending(first.orderNumber);
     // The order has all its cards: it is still listed because its
     // consignment has not taken effect.
     const bool allDelivered =
@@ -309,7 +341,10 @@ DeliveryLoop::Served DeliveryLoop::serveNewOrder(const ListedOrder& order) {
     const bool known =
         catalogue.open() && std::all_of(order.items.begin(), order.items.end(),
                                         [&](const OrderItem& item) { return catalogue.holds(item.product); });
-    if (!known || order.items.empty()) return passOver(DeliveryNotice::ManualOrder, TradeStatus::NoTrade);
+    if (!known || order.items.empty()) {
+        notePending(order.fields, PendingReason::UnknownProduct);
+        return passOver(DeliveryNotice::ManualOrder, TradeStatus::NoTrade);
+    }
     int count = 0;
     for (const OrderItem& item : order.items) count += item.quantity;
     std::vector<LedgerEntry> entries;
@@ -374,6 +409,8 @@ std::optional<DeliveryLoop::Served> DeliveryLoop::reserve(std::vector<LedgerEntr
     const LedgerEntry& order = entries.front();
     switch (reserved.outcome) {
     case CardStoreOutcome::Done:
+        pendingNoted_.erase(order.orderNumber);
+        endPending(order.orderNumber);
         for (const LedgerEntry& entry : entries) {
             log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry) + ", " +
                       cardPlace(entry));
@@ -384,6 +421,8 @@ std::optional<DeliveryLoop::Served> DeliveryLoop::reserve(std::vector<LedgerEntr
         log::warning("sold out: " + log::shown(shortProduct) + " has too few cards for " + orderText(order) +
                      "; nothing reserved");
         notifications_.soldOut(shortProduct);
+        notePending({snapshot_.orderNumber, order.product, snapshot_.buyerNick, snapshot_.consignId},
+                    PendingReason::StockShort);
         // An order for one card is told in a message box, as ever; an order
         // for several waits with its own caption until the stock has them all.
         if (order.cardCount == 1) return passOver(DeliveryNotice::SoldOut, TradeStatus::Handling);

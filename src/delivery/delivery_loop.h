@@ -158,6 +158,8 @@ private:
     std::optional<TradeStatus> reportCard(const Text& address, LedgerEntry& entry);
     void startConsignCycle(const LedgerEntry& entry);
     void countPressedCycle();
+    void notePending(const OrderFields& order, PendingReason reason);
+    void endPending(const Text& orderNumber);
     void showStatus(TradeStatus status);
     void tell(DeliveryNotice notice);
     std::int64_t now() const { return clock_(); }
@@ -172,10 +174,11 @@ private:
     DeliveryTimers timers_;
     OrderSnapshot snapshot_;
     std::optional<PollOutcome> lastOutcome_;
-    Text lastOddOrder_;          // the last first order whose odd values were logged
-    Text lastMismatchOrder_;     // the last order whose mismatch was logged
-    std::set<Text> toldOrders_;  // orders passed over after a message box, while listed
-    int refusedWith_ = 0;        // the delivery server's status when it last refused a request
+    Text lastOddOrder_;            // the last first order whose odd values were logged
+    Text lastMismatchOrder_;       // the last order whose mismatch was logged
+    std::set<Text> toldOrders_;    // orders passed over after a message box, while listed
+    std::set<Text> pendingNoted_;  // orders noted in the ledger as the seller's, while listed
+    int refusedWith_ = 0;          // the delivery server's status when it last refused a request
     // The entry of the running consign cycle, and whether a press of it
     // reached its own page.
     std::int64_t consigning_ = 0;

@@ -25,6 +25,19 @@ QString timeText(std::int64_t secondsSinceEpoch) {
     return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Why an order waits for the seller.
+QString pendingReasonText(PendingReason reason) {
+    switch (reason) {
+    case PendingReason::UnknownProduct: return QStringLiteral("商品不在商品列表中");
+    case PendingReason::StockShort: return QStringLiteral("库存卡密不够");
+    case PendingReason::Quantity: return QStringLiteral("购买数量过多或无法识别");
+    case PendingReason::SeveralItems: return QStringLiteral("所含商品过多");
+    case PendingReason::NoConsignLink: return QStringLiteral("没有发货链接");
+    case PendingReason::None: break;
+    }
+    return QStringLiteral("需要手动处理");
+}
+
 QString stateText(const LedgerEntry& entry) {
     QString shown;
     switch (entry.state) {
@@ -33,6 +46,8 @@ QString stateText(const LedgerEntry& entry) {
     case LedgerState::Consigned: shown = QStringLiteral("已确认"); break;
     case LedgerState::Returned: shown = QStringLiteral("已退回库存"); break;
     case LedgerState::SoldByHand: shown = QStringLiteral("已手动记为已售"); break;
+    case LedgerState::Pending: return QStringLiteral("待处理（%1）").arg(pendingReasonText(entry.pendingReason));
+    case LedgerState::Handled: return QStringLiteral("已处理（%1）").arg(pendingReasonText(entry.pendingReason));
     }
     if (entry.refused()) shown += QStringLiteral("（服务器拒绝：HTTP %1）").arg(entry.lastStatus);
     if (entry.needsDecision()) shown += QStringLiteral("（需要处理）");
@@ -50,6 +65,11 @@ QString stateDetails(const LedgerEntry& entry) {
     add("预留：", entry.reservedAt);
     add("发货：", entry.reportedAt);
     add("确认：", entry.consignedAt);
+    if (entry.state == LedgerState::Pending || entry.state == LedgerState::Handled) {
+        add("发现：", entry.reservedAt);
+        add("结束：", entry.settledAt);
+        return lines.join(QLatin1Char('\n'));
+    }
     add(entry.state == LedgerState::Returned ? "退回库存：" : "记为已售：", entry.settledAt);
     lines << QStringLiteral("发送次数：%1").arg(entry.attempts);
     if (entry.lastStatus > 0) lines << QStringLiteral("最后一次回答：HTTP %1").arg(entry.lastStatus);
@@ -79,9 +99,11 @@ void HistoryModel::load(std::vector<LedgerEntry> entries) {
     keys_.clear();
     std::set<Text> products;
     decisions_ = 0;
+    attention_ = 0;
     for (const LedgerEntry& entry : entries_) {
         if (!entry.product.empty()) products.insert(entry.product);
         if (entry.needsDecision()) ++decisions_;
+        if (entry.needsAttention()) ++attention_;
     }
     products_.assign(products.begin(), products.end());
     revealed_.reset();
@@ -89,8 +111,9 @@ void HistoryModel::load(std::vector<LedgerEntry> entries) {
     endResetModel();
 }
 
-void HistoryModel::setFilter(const QString& typed, const std::optional<Text>& product) {
+void HistoryModel::setFilter(const QString& typed, const std::optional<Text>& product, bool attentionOnly) {
     beginResetModel();
+    attentionOnly_ = attentionOnly;
     const std::optional<Text> narrow = toNarrow(cleanTyped(typed));
     typedMatchesNothing_ = !narrow;
     typed_ = history::foldAsciiCase(narrow.value_or(Text{}));
@@ -111,6 +134,7 @@ void HistoryModel::applyFilter() {
     shown_.reserve(entries_.size());
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         if (product_ && entries_[k].product != *product_) continue;
+        if (attentionOnly_ && !entries_[k].needsAttention()) continue;
         if (!typed_.empty() && !history::keyHolds(keys_[k], typed_)) continue;
         shown_.push_back(k);
     }
@@ -148,7 +172,9 @@ QString HistoryModel::cellText(int row, int column, bool passwordInClear) const 
     switch (column) {
     case TimeColumn: return timeText(lastChangeTime(entry));
     case OrderColumn: return toQString(entry.orderNumber);
-    case QuantityColumn: return QStringLiteral("%1/%2").arg(entry.cardIndex).arg(entry.cardCount);
+    case QuantityColumn:
+        if (entry.state == LedgerState::Pending || entry.state == LedgerState::Handled) return {};
+        return QStringLiteral("%1/%2").arg(entry.cardIndex).arg(entry.cardCount);
     case BuyerColumn: return toQString(entry.buyer);
     case ProductColumn: return toQString(entry.product);
     case CardColumn: return toQString(entry.card.number);
@@ -185,7 +211,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return cellText(index.row(), index.column(), false);
     case Qt::BackgroundRole:
-        if (entryAt(index.row()).needsDecision()) return QBrush(kDecisionColour);
+        if (entryAt(index.row()).needsAttention()) return QBrush(kDecisionColour);
         return {};
     case Qt::ToolTipRole:
         if (index.column() == StateColumn) return stateDetails(entryAt(index.row()));

@@ -34,9 +34,10 @@ public:
     // Every entry, newest first as the ledger gives them; the filters stay.
     void load(std::vector<LedgerEntry> entries);
     // Rows whose order number, buyer or card number holds typed (ASCII
-    // letters in either case), of the product when one is given. A typed
-    // text that code page 936 cannot hold matches nothing.
-    void setFilter(const QString& typed, const std::optional<Text>& product);
+    // letters in either case), of the product when one is given, and only
+    // those that ask for the seller when attentionOnly. A typed text that
+    // code page 936 cannot hold matches nothing.
+    void setFilter(const QString& typed, const std::optional<Text>& product, bool attentionOnly = false);
 
     // The products of the loaded entries, in byte order, each once; entries
     // without a product (taken over from the older record) are left out.
@@ -44,6 +45,8 @@ public:
     std::size_t entryCount() const { return entries_.size(); }
     // Loaded entries that wait for the seller's decision.
     std::size_t decisionCount() const { return decisions_; }
+    // Loaded entries that ask for the seller (LedgerEntry::needsAttention).
+    std::size_t attentionCount() const { return attention_; }
 
     const LedgerEntry& entryAt(int row) const;
     // The row of the entry with this id, or -1 when it is not shown.
@@ -71,6 +74,8 @@ private:
     std::vector<Text> keys_;  // the search key of each entry, once searched
     std::vector<Text> products_;
     std::size_t decisions_ = 0;
+    std::size_t attention_ = 0;
+    bool attentionOnly_ = false;
 
     Text typed_;  // folded
     bool typedMatchesNothing_ = false;

@@ -8,6 +8,7 @@
 #include "qt/qt_text.h"
 #include "store/card_store.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -74,6 +75,10 @@ void HistoryWindow::buildControls() {
     place(new QLabel(QStringLiteral("商品"), this), QStringLiteral("商品标签"), {253, 12, 32, 20});
     productFilter_ = place(new QComboBox(this), QStringLiteral("ProductFilter"), {285, 10, 200, 24});
 
+    attentionOnly_ =
+        place(new QCheckBox(QStringLiteral("需要处理"), this), QStringLiteral("AttentionFilter"), {757, 12, 100, 20});
+    attentionOnly_->setToolTip(QStringLiteral(
+        "只看需要您处理的记录：订单已离开列表或服务器拒绝的预留卡密、多次发货仍未确认的订单、待处理的订单"));
     auto* refreshButton =
         place(new QPushButton(QStringLiteral("刷新"), this), QStringLiteral("RefreshButton"), {497, 6, 64, 32});
     returnButton_ =
@@ -104,6 +109,7 @@ void HistoryWindow::buildControls() {
 
     connect(filterEdit_, &QLineEdit::textChanged, this, &HistoryWindow::applyFilters);
     connect(productFilter_, &QComboBox::currentIndexChanged, this, &HistoryWindow::applyFilters);
+    connect(attentionOnly_, &QCheckBox::toggled, this, &HistoryWindow::applyFilters);
     connect(refreshButton, &QPushButton::clicked, this, &HistoryWindow::reload);
     connect(returnButton_, &QPushButton::clicked, this, &HistoryWindow::returnToStock);
     connect(soldButton_, &QPushButton::clicked, this, &HistoryWindow::recordAsSold);
@@ -144,7 +150,7 @@ void HistoryWindow::fillProductFilter(const std::optional<Text>& chosen) {
 }
 
 void HistoryWindow::applyFilters() {
-    model_.setFilter(filterEdit_->text(), chosenProduct());
+    model_.setFilter(filterEdit_->text(), chosenProduct(), attentionOnly_->isChecked());
     showCounts();
 }
 
@@ -154,8 +160,8 @@ void HistoryWindow::showCounts() {
         return;
     }
     QString counts = QStringLiteral("共 %1 条记录，显示 %2 条").arg(model_.entryCount()).arg(model_.rowCount());
-    if (model_.decisionCount() > 0)
-        counts += QStringLiteral("；%1 条需要处理：选中后点“退回库存”或“记为已售”").arg(model_.decisionCount());
+    if (model_.attentionCount() > 0)
+        counts += QStringLiteral("；%1 条需要处理：勾选“需要处理”只看这些记录").arg(model_.attentionCount());
     countLabel_->setText(counts);
 }
 

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -77,6 +78,7 @@ private:
 
     QLineEdit* filterEdit_ = nullptr;
     QComboBox* productFilter_ = nullptr;
+    QCheckBox* attentionOnly_ = nullptr;
     QPushButton* returnButton_ = nullptr;
     QPushButton* soldButton_ = nullptr;
     QTableView* table_ = nullptr;

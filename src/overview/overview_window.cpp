@@ -45,9 +45,7 @@ QStandardItem* cell(const QString& shown, double sortKey) {
     return item;
 }
 
-QStandardItem* countCell(std::size_t count) {
-    return cell(QString::number(count), static_cast<double>(count));
-}
+QStandardItem* countCell(std::size_t count) { return cell(QString::number(count), static_cast<double>(count)); }
 
 QString dayText(std::int64_t dayStart, const char* format) {
     return QDateTime::fromSecsSinceEpoch(dayStart).toString(QString::fromLatin1(format));
@@ -150,10 +148,10 @@ void OverviewWindow::fillTable() {
             countCell(static_cast<std::size_t>(product.soldLast7Days)),
             daysLeft ? cell(QString::number(*daysLeft, 'f', 1), *daysLeft)
                      : cell(QStringLiteral("—"), std::numeric_limits<double>::infinity()),
-            product.lastSale > 0 ? cell(QDateTime::fromSecsSinceEpoch(product.lastSale)
-                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                        static_cast<double>(product.lastSale))
-                                 : cell(QStringLiteral("—"), 0),
+            product.lastSale > 0
+                ? cell(QDateTime::fromSecsSinceEpoch(product.lastSale).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       static_cast<double>(product.lastSale))
+                : cell(QStringLiteral("—"), 0),
         };
         // The product's name sorts as its text.
         row[ProductColumn]->setData(toQString(product.product), Qt::UserRole);

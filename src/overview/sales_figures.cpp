@@ -50,7 +50,9 @@ std::optional<std::int64_t> saleTime(const DeliveryLedger::CardRow& entry) {
     case LedgerState::Consigned: return entry.reportedAt;
     case LedgerState::SoldByHand: return entry.settledAt;
     case LedgerState::Reserved:
-    case LedgerState::Returned: break;
+    case LedgerState::Returned:
+    case LedgerState::Pending:
+    case LedgerState::Handled: break;
     }
     return std::nullopt;
 }

@@ -24,8 +24,8 @@ struct ProductFigures {
     std::optional<std::size_t> stock;  // nothing when its stock store cannot be read
     std::size_t reserved = 0;          // cards reserved for orders that wait
     int soldToday = 0;
-    int soldLast7Days = 0;        // today and the six days before
-    std::int64_t lastSale = 0;    // seconds since the epoch; 0 without a sale of known time
+    int soldLast7Days = 0;                 // today and the six days before
+    std::int64_t lastSale = 0;             // seconds since the epoch; 0 without a sale of known time
     std::array<int, kChartDays> perDay{};  // cards sold each day, oldest first
 
     // Stock ÷ the average daily sales of the last 7 days; nothing without
@@ -34,7 +34,7 @@ struct ProductFigures {
 };
 
 struct SalesFigures {
-    std::vector<ProductFigures> products;  // in catalogue order
+    std::vector<ProductFigures> products;              // in catalogue order
     std::array<std::int64_t, kChartDays> dayStarts{};  // local midnight of each chart day
     std::array<int, kChartDays> allPerDay{};           // every product's cards sold each day
 };

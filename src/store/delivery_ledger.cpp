@@ -22,7 +22,8 @@ namespace zenvik {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x5A4E564C;  // "ZNVL"
-// Version 2 added last_status, version 3 card_index and card_count.
+// Version 2 added last_status, version 3 card_index, card_count and
+// pending_reason.
 constexpr std::int64_t kFormatVersion = 3;
 
 const char* const kCreateSql =
@@ -36,21 +37,25 @@ const char* const kCreateSql =
     " attempts INTEGER NOT NULL DEFAULT 0, consign_cycles INTEGER NOT NULL DEFAULT 0,"
     " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0,"
     " last_status INTEGER NOT NULL DEFAULT 0,"
-    " card_index INTEGER NOT NULL DEFAULT 1, card_count INTEGER NOT NULL DEFAULT 1);"
+    " card_index INTEGER NOT NULL DEFAULT 1, card_count INTEGER NOT NULL DEFAULT 1,"
+    " pending_reason INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX entries_by_order ON entries(order_number);"
-    "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1);";
+    "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1, 5);";
 
 const char* const kColumns =
     "id, order_number, consign_id, product, buyer, card_number, card_password, card_time, state, "
     "reserved_at, reported_at, consigned_at, settled_at, attempts, consign_cycles, unconfirmed, left_list, "
-    "last_status, card_index, card_count";
+    "last_status, card_index, card_count, pending_reason";
 
 // What takes a ledger of one version to the next, by the version it starts from.
 const char* const kMigrations[] = {
     nullptr,
     "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0;",
     "ALTER TABLE entries ADD COLUMN card_index INTEGER NOT NULL DEFAULT 1;"
-    "ALTER TABLE entries ADD COLUMN card_count INTEGER NOT NULL DEFAULT 1;",
+    "ALTER TABLE entries ADD COLUMN card_count INTEGER NOT NULL DEFAULT 1;"
+    "ALTER TABLE entries ADD COLUMN pending_reason INTEGER NOT NULL DEFAULT 0;"
+    "DROP INDEX entries_open;"
+    "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1, 5);",
 };
 static_assert(std::size(kMigrations) == kFormatVersion);
 
@@ -75,6 +80,7 @@ LedgerEntry entryAt(sqlite3_stmt* statement) {
     entry.lastStatus = static_cast<int>(sqlite::columnInt(statement, column++));
     entry.cardIndex = static_cast<int>(sqlite::columnInt(statement, column++));
     entry.cardCount = static_cast<int>(sqlite::columnInt(statement, column++));
+    entry.pendingReason = static_cast<PendingReason>(sqlite::columnInt(statement, column++));
     return entry;
 }
 
@@ -208,11 +214,11 @@ struct DeliveryLedger::Impl {
     sqlite::Statement open;  // reserved and reported entries
 
     bool prepare() {
-        byOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state <> 3 ORDER BY id DESC LIMIT 1"),
-                                  true);
-        allOfOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? ORDER BY id"), true);
+        byOrder = sqlite::prepare(
+            db.get(), selectSql("WHERE order_number = ? AND state IN (0, 1, 2, 4) ORDER BY id DESC LIMIT 1"), true);
+        allOfOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state < 5 ORDER BY id"), true);
         byId = sqlite::prepare(db.get(), selectSql("WHERE id = ?"), true);
-        open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1) ORDER BY id"), true);
+        open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1, 5) ORDER BY id"), true);
         return byOrder && allOfOrder && byId && open;
     }
 
@@ -410,6 +416,38 @@ std::vector<LedgerEntry> DeliveryLedger::openEntries() const {
     return allRows(impl_->open.get());
 }
 
+std::size_t DeliveryLedger::attentionCount() const {
+    if (!isOpen()) return 0;
+    const std::optional<std::int64_t> count =
+        sqlite::queryInt(impl_->db.get(),
+                         "SELECT count(*) FROM entries WHERE (state = 0 AND (left_list <> 0 OR last_status <> 0)) "
+                         "OR (state = 1 AND unconfirmed <> 0) OR state = 5");
+    return static_cast<std::size_t>(count.value_or(0));
+}
+
+LedgerWrite DeliveryLedger::notePending(const LedgerEntry& order, PendingReason reason, std::int64_t now) {
+    return written(isOpen() && impl_->transaction([&] {
+        sqlite::Statement insert = sqlite::prepare(
+            impl_->db.get(),
+            "INSERT INTO entries(order_number, consign_id, product, buyer, card_number, card_password, card_time, "
+            "state, reserved_at, pending_reason) SELECT ?1, ?2, ?3, ?4, '', '', '', 5, ?5, ?6 "
+            "WHERE NOT EXISTS (SELECT 1 FROM entries WHERE order_number = ?1 AND state = 5)");
+        return insert && sqlite::bindBlob(insert.get(), 1, order.orderNumber) &&
+               sqlite::bindBlob(insert.get(), 2, order.consignId) && sqlite::bindBlob(insert.get(), 3, order.product) &&
+               sqlite::bindBlob(insert.get(), 4, order.buyer) && sqlite::bindInt(insert.get(), 5, now) &&
+               sqlite::bindInt(insert.get(), 6, static_cast<std::int64_t>(reason)) && sqlite::run(insert.get());
+    }));
+}
+
+LedgerWrite DeliveryLedger::endPending(const Text& orderNumber, std::int64_t now) {
+    return written(isOpen() && impl_->transaction([&] {
+        sqlite::Statement update = sqlite::prepare(
+            impl_->db.get(), "UPDATE entries SET state = 6, settled_at = ? WHERE order_number = ? AND state = 5");
+        return update && sqlite::bindInt(update.get(), 1, now) && sqlite::bindBlob(update.get(), 2, orderNumber) &&
+               sqlite::run(update.get());
+    }));
+}
+
 LedgerWrite DeliveryLedger::confirm(const std::vector<Text>& listedOrders, const std::vector<Text>& goneOrders,
                                     std::int64_t now) {
     if (!isOpen()) return written(false);
@@ -422,6 +460,9 @@ LedgerWrite DeliveryLedger::confirm(const std::vector<Text>& listedOrders, const
         if (entry.state == LedgerState::Reported && isGone) {
             entry.state = LedgerState::Consigned;
             entry.consignedAt = now;
+        } else if (entry.state == LedgerState::Pending && isGone) {
+            entry.state = LedgerState::Handled;
+            entry.settledAt = now;
         } else if (entry.state == LedgerState::Reserved && !entry.leftList && isGone) {
             entry.leftList = true;
         } else if (entry.state == LedgerState::Reserved && entry.leftList && isListed) {
@@ -434,12 +475,17 @@ LedgerWrite DeliveryLedger::confirm(const std::vector<Text>& listedOrders, const
     if (changed.empty()) return written(true);
     LedgerWrite result = written(impl_->transaction([&] {
         for (const LedgerEntry& entry : changed) {
-            const bool done =
-                entry.state == LedgerState::Consigned
-                    ? runBound(impl_->db.get(), "UPDATE entries SET state = 2, consigned_at = ? WHERE id = ?",
-                               {now, entry.id})
-                    : runBound(impl_->db.get(), "UPDATE entries SET left_list = ? WHERE id = ?",
-                               {entry.leftList ? 1 : 0, entry.id});
+            bool done = false;
+            if (entry.state == LedgerState::Consigned) {
+                done = runBound(impl_->db.get(), "UPDATE entries SET state = 2, consigned_at = ? WHERE id = ?",
+                                {now, entry.id});
+            } else if (entry.state == LedgerState::Handled) {
+                done = runBound(impl_->db.get(), "UPDATE entries SET state = 6, settled_at = ? WHERE id = ?",
+                                {now, entry.id});
+            } else {
+                done = runBound(impl_->db.get(), "UPDATE entries SET left_list = ? WHERE id = ?",
+                                {entry.leftList ? 1 : 0, entry.id});
+            }
             if (!done) return false;
         }
         return true;

@@ -26,6 +26,18 @@ enum class LedgerState {
     Consigned = 2,   // reported, and the shop no longer lists the order
     Returned = 3,    // reserved, then put back at the head of the stock by the seller
     SoldByHand = 4,  // reserved, then recorded as sold by the seller
+    Pending = 5,     // no card: an order that only the seller can serve, while it is listed
+    Handled = 6,     // a pending order that was served after all, or left the list
+};
+
+// Why an order waits for the seller (a pending entry); the window words each.
+enum class PendingReason {
+    None = 0,
+    UnknownProduct = 1,  // an item's product is not in the catalogue
+    StockShort = 2,      // a stock holds fewer cards than the order needs
+    Quantity = 3,        // an item's quantity cannot be read, or is too many
+    SeveralItems = 4,    // more items than go at once
+    NoConsignLink = 5,   // no consign link of its own
 };
 
 struct LedgerEntry {
@@ -52,11 +64,17 @@ struct LedgerEntry {
     // them (1, 2, …, oldest card first) and how many the order gets in all.
     int cardIndex = 1;
     int cardCount = 1;
+    PendingReason pendingReason = PendingReason::None;  // with Pending and Handled
 
     // Reserved, and the delivery server refused the last request: it may
     // have seen the card, so the card stays with the order.
     bool refused() const { return state == LedgerState::Reserved && lastStatus != 0; }
     bool needsDecision() const { return state == LedgerState::Reserved && (leftList || lastStatus != 0); }
+    // Asks for the seller: a decision on a card, a consignment the shop
+    // does not take, or an order only the seller can serve.
+    bool needsAttention() const {
+        return needsDecision() || (state == LedgerState::Reported && unconfirmed) || state == LedgerState::Pending;
+    }
 };
 
 // Opening the ledger: opened, or why not.
@@ -103,8 +121,11 @@ public:
     // The order's entry that holds its card, if any: the newest one that was
     // not returned to stock.
     std::optional<LedgerEntry> entryFor(const Text& orderNumber) const;
-    // Every entry the order ever had, returned ones too, oldest first.
+    // Every card entry the order ever had, returned ones too, oldest first
+    // (no pending entry).
     std::vector<LedgerEntry> entriesOf(const Text& orderNumber) const;
+    // How many entries ask for the seller (LedgerEntry::needsAttention).
+    std::size_t attentionCount() const;
     std::optional<LedgerEntry> entry(std::int64_t id) const;
     // Every entry, newest first.
     std::vector<LedgerEntry> entries() const;
@@ -142,12 +163,19 @@ public:
     // listed, on each of its delivered entries; marks them unconfirmed once
     // they reach kUnconfirmedAfterCycles. The entry as it is afterwards.
     std::optional<LedgerEntry> countConsignCycle(std::int64_t id);
-    // Reserved and reported entries, oldest first.
+    // Reserved, reported and pending entries, oldest first.
     std::vector<LedgerEntry> openEntries() const;
+    // An order that only the seller can serve gets a pending entry without
+    // a card, once while it waits: `order` gives its number, consign id,
+    // buyer and product. Done also when it has one already.
+    LedgerWrite notePending(const LedgerEntry& order, PendingReason reason, std::int64_t now);
+    // The order is served after all: its pending entry is handled.
+    LedgerWrite endPending(const Text& orderNumber, std::int64_t now);
     // With the orders a readable list names and those that have left it for
     // good: reported orders that left are consigned; reserved ones that left
-    // wait for the seller, and stop waiting when they are listed again. The
-    // entries it changed come with the write.
+    // wait for the seller, and stop waiting when they are listed again;
+    // pending ones that left are handled. The entries it changed come with
+    // the write.
     LedgerWrite confirm(const std::vector<Text>& listedOrders, const std::vector<Text>& goneOrders, std::int64_t now);
 
 private:

@@ -47,6 +47,27 @@ TEST_F(TrayTest, MenuHoldsItsItems) {
     EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "经营概览", "退出"}));
 }
 
+// The history's item tells, as the menu pops up, how many records ask for
+// the seller.
+TEST_F(TrayTest, TheHistoryItemCountsTheRecordsThatAskForTheSeller) {
+    start();
+    QMenu& menu = window->trayIcon().menu();
+    emit menu.aboutToShow();
+    EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("发货记录"));
+    ASSERT_TRUE(service->openLedger());
+    for (const char* order : {"81", "82"}) {
+        LedgerEntry waiting;
+        waiting.orderNumber = order;
+        ASSERT_TRUE(service->ledger().notePending(waiting, PendingReason::NoConsignLink, 1));
+    }
+    emit menu.aboutToShow();
+    EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("发货记录（2条需要处理）"));
+    ASSERT_TRUE(service->ledger().endPending("81", 2));
+    ASSERT_TRUE(service->ledger().endPending("82", 2));
+    emit menu.aboutToShow();
+    EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("发货记录"));
+}
+
 TEST_F(TrayTest, OnlyTheContextActionPopsTheMenuUp) {
     start();
     struct Case {

@@ -594,6 +594,12 @@ TEST_F(DeliverCard, AnOrderLeftToTheSellerIsPassedOver) {
         EXPECT_EQ(notice->order, c.order);
         EXPECT_EQ(notice->reason, c.reason);
         EXPECT_FALSE(ledger->entryFor(c.order));
+        // Noted once in the ledger, without a card, for the history.
+        const std::vector<LedgerEntry> entries = ledger->entries();
+        const auto pending = std::count_if(entries.begin(), entries.end(), [&](const LedgerEntry& e) {
+            return e.orderNumber == c.order && e.state == LedgerState::Pending;
+        });
+        EXPECT_EQ(pending, 1);
         // The order behind it got its card, once.
         ASSERT_TRUE(ledger->entryFor(c.next));
         EXPECT_EQ(ledger->entryFor(c.next)->state, LedgerState::Reported);

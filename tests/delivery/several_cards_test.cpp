@@ -115,6 +115,17 @@ TEST_F(SeveralCards, AShortStockSendsNothingUntilItHoldsEveryCard) {
 
         EXPECT_TRUE(deliveryRequests().empty());
         EXPECT_TRUE(entriesOf(c.order.orderNumber).empty());
+        // It asks for the seller in the history until it is served.
+        const auto pendingOf = [&] {
+            for (const LedgerEntry& entry : ledger->entries()) {
+                if (entry.orderNumber == c.order.orderNumber && entry.cardCount == 1 && entry.card.number.empty())
+                    return std::optional<LedgerEntry>(entry);
+            }
+            return std::optional<LedgerEntry>();
+        };
+        ASSERT_TRUE(pendingOf());
+        EXPECT_EQ(pendingOf()->state, LedgerState::Pending);
+        EXPECT_EQ(pendingOf()->pendingReason, PendingReason::StockShort);
         EXPECT_EQ(records(stock(kCards)).size(), 2u);
         EXPECT_EQ(records(stock(kGames)).size(), 1u);
         EXPECT_EQ(view.tradeStatus, TradeStatus::StockShort);
@@ -130,6 +141,7 @@ TEST_F(SeveralCards, AShortStockSendsNothingUntilItHoldsEveryCard) {
         EXPECT_EQ(entriesOf(c.order.orderNumber).size(), 3u);
         EXPECT_EQ(view.consignPages.back(), kConsignStart + c.order.consignId);
         EXPECT_EQ(view.tradeStatus, TradeStatus::Handling);
+        EXPECT_EQ(pendingOf()->state, LedgerState::Handled);
     }
 }
 
@@ -226,6 +238,10 @@ TEST_F(SeveralCards, AnUnknownItemLeavesTheWholeOrderToTheSeller) {
     poll();
     EXPECT_EQ(view.notices, (std::vector<DeliveryNotice>{DeliveryNotice::ManualOrder}));
     EXPECT_TRUE(entriesOf("3401").empty());
+    const std::vector<LedgerEntry> entries = ledger->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].state, LedgerState::Pending);
+    EXPECT_EQ(entries[0].pendingReason, PendingReason::UnknownProduct);
     poll();  // the order behind it is served by the fresh poll after the box
     EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1"}));
     EXPECT_EQ(ledger->entryFor("3402")->card.number, "c1");

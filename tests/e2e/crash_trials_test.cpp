@@ -412,7 +412,11 @@ public:
             allAccepted[order] = last;
         }
         // And every card the ledger holds for an order.
-        const std::vector<LedgerEntry> entries = ledger.entries();
+        std::vector<LedgerEntry> entries = ledger.entries();
+        // An order noted for the seller holds no card.
+        std::erase_if(entries, [](const LedgerEntry& entry) {
+            return entry.state == LedgerState::Pending || entry.state == LedgerState::Handled;
+        });
         for (const LedgerEntry& entry : entries) {
             cardsOfOrder[entry.orderNumber].insert(entry.card.number);
             ordersOfCard[entry.card.number].insert(entry.orderNumber);

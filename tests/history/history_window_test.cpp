@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
@@ -171,13 +172,14 @@ TEST_F(HistoryWindowTest, ShowsEveryCardsRoadNewestFirst) {
     EXPECT_EQ(
         table()->model()->index(4, HistoryModel::StateColumn).data(Qt::ToolTipRole).toString(),
         "预留：" + timeAt(T0 + 100) + "\n发货：" + timeAt(T0 + 160) + "\n确认：" + timeAt(T0 + 400) + "\n发送次数：1");
-    // Only the entry that waits for the seller stands out.
+    // Only the entries that ask for the seller stand out: the reserved card
+    // whose order left the list, and the unconfirmed consignment.
     for (int row = 0; row < 5; ++row) {
         const QVariant background = table()->model()->index(row, 0).data(Qt::BackgroundRole);
-        EXPECT_EQ(background.isValid(), row == 2) << row;
+        EXPECT_EQ(background.isValid(), row == 2 || row == 3) << row;
     }
     EXPECT_EQ(control<QLabel>("CountLabel")->text(),
-              QStringLiteral("共 5 条记录，显示 5 条；1 条需要处理：选中后点“退回库存”或“记为已售”"));
+              QStringLiteral("共 5 条记录，显示 5 条；2 条需要处理：勾选“需要处理”只看这些记录"));
 
     // A delivery made while the window is open shows after "刷新".
     reserve(pointCard, "3021006", "dave", {"PK-0006", "pw6", "t6"}, T0 + 700);
@@ -239,7 +241,7 @@ TEST_F(HistoryWindowTest, TheSearchAndTheProductFilterNarrowTheRows) {
         EXPECT_EQ(orders(), c.orders);
     }
     EXPECT_EQ(control<QLabel>("CountLabel")->text(),
-              QStringLiteral("共 5 条记录，显示 0 条；1 条需要处理：选中后点“退回库存”或“记为已售”"));
+              QStringLiteral("共 5 条记录，显示 0 条；2 条需要处理：勾选“需要处理”只看这些记录"));
 
     // "刷新" keeps both filters.
     search("pk");
@@ -524,6 +526,36 @@ TEST_F(HistoryWindowTest, ExportWritesTheFilteredRowsWithTheirPasswords) {
 
 // Buyers' nicks that a spreadsheet would still run as formulas: the export
 // read back starts each with an apostrophe.
+// "需要处理" keeps the rows that ask for the seller: the reserved card whose
+// order left the list, the unconfirmed consignment, a refused request and
+// an order only the seller can serve.
+TEST_F(HistoryWindowTest, TheAttentionFilterKeepsTheRowsThatAskForTheSeller) {
+    ASSERT_TRUE(ledger.countAttempt(entryOf("3021004").id, 500));
+    LedgerEntry waiting;
+    waiting.orderNumber = "3021009";
+    waiting.buyer = "dave";
+    waiting.product = narrow("月卡");
+    ASSERT_TRUE(ledger.notePending(waiting, PendingReason::UnknownProduct, T0 + 900));
+    open();
+    EXPECT_EQ(table()->model()->rowCount(), 6);
+    EXPECT_EQ(cell(0, HistoryModel::StateColumn), QStringLiteral("待处理（商品不在商品列表中）"));
+    EXPECT_EQ(cell(0, HistoryModel::QuantityColumn), QString());
+    EXPECT_TRUE(table()->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(control<QLabel>("CountLabel")->text(),
+              QStringLiteral("共 6 条记录，显示 6 条；4 条需要处理：勾选“需要处理”只看这些记录"));
+
+    auto* filter = control<QCheckBox>("AttentionFilter");
+    QTest::mouseClick(filter, Qt::LeftButton);
+    ASSERT_TRUE(filter->isChecked());
+    EXPECT_EQ(orders(), (QStringList{"3021009", "3021004", "3021003", "3021002"}));
+    // With the search box too.
+    search("3021003");
+    EXPECT_EQ(orders(), QStringList{"3021003"});
+    search("");
+    QTest::mouseClick(filter, Qt::LeftButton);
+    EXPECT_EQ(table()->model()->rowCount(), 6);
+}
+
 TEST_F(HistoryWindowTest, ExportNeutralisesEveryValueASpreadsheetTakesForAFormula) {
     const std::vector<std::pair<Text, QString>> nicks = {
         {" =1+1", " =1+1"},

@@ -208,8 +208,7 @@ TEST_F(Overview, TheChartShowsTheProductPickedAndTheDayHovered) {
     const QPointF bar = shown->mapToPosition(QPointF(kChartDays - 6, 3), series());
     const QPoint at = chart()->mapFromScene(shown->mapToScene(bar));
     QTest::mouseMove(chart()->viewport(), at);
-    const QString day =
-        QDateTime::fromSecsSinceEpoch(dayAt(5)).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString day = QDateTime::fromSecsSinceEpoch(dayAt(5)).toString(QStringLiteral("yyyy-MM-dd"));
     auto* hover = window->findChild<QLabel*>(QStringLiteral("HoverLabel"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hover->text().isEmpty(); }, 2000));
     EXPECT_EQ(hover->text(), day + QStringLiteral("：售出 7 张"));

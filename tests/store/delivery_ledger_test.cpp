@@ -171,6 +171,41 @@ TEST_F(Ledger, AFileThatIsNoLedgerIsNeitherOpenedNorChanged) {
     EXPECT_FALSE(wrong.open(path("no/such/dir/ledger.db"), {}));
 }
 
+// An order only the seller can serve is noted once, without a card, and
+// asks for the seller until it is served or leaves the list.
+TEST_F(Ledger, APendingOrderIsNotedOnceAndEndsWhenServedOrGone) {
+    LedgerEntry order;
+    order.orderNumber = "7001";
+    order.consignId = "97001";
+    order.buyer = "amy";
+    order.product = "P";
+    ASSERT_TRUE(ledger.notePending(order, PendingReason::NoConsignLink, 10));
+    ASSERT_TRUE(ledger.notePending(order, PendingReason::NoConsignLink, 20));  // already noted
+    order.orderNumber = "7002";
+    ASSERT_TRUE(ledger.notePending(order, PendingReason::StockShort, 30));
+    ASSERT_EQ(ledger.entries().size(), 2u);
+    EXPECT_EQ(ledger.attentionCount(), 2u);
+    const LedgerEntry noted = ledger.entries().back();
+    EXPECT_EQ(noted.state, LedgerState::Pending);
+    EXPECT_EQ(noted.pendingReason, PendingReason::NoConsignLink);
+    EXPECT_TRUE(noted.card.number.empty());
+    EXPECT_TRUE(noted.needsAttention());
+    // A pending entry holds no card: the order has none to send again.
+    EXPECT_FALSE(ledger.entryFor("7001"));
+    EXPECT_TRUE(ledger.entriesOf("7001").empty());
+
+    // Served after all (a card reserved for it) …
+    ASSERT_TRUE(ledger.endPending("7002", 40));
+    // … or gone from the list.
+    EXPECT_TRUE(ledger.confirm({"7002"}, {"7001"}, 50));
+    for (const LedgerEntry& entry : ledger.entries()) {
+        EXPECT_EQ(entry.state, LedgerState::Handled) << entry.orderNumber;
+        EXPECT_FALSE(entry.needsAttention());
+    }
+    EXPECT_EQ(ledger.attentionCount(), 0u);
+    EXPECT_TRUE(ledger.openEntries().empty());
+}
+
 // A ledger as the version before this one wrote it: format 1, without the
 // delivery server's last status.
 void writeFormatOneLedger(const std::string& utf8Path) {

@@ -15,8 +15,8 @@ namespace {
 using namespace zenvik;
 
 // Sells `count` cards of the product at `at`, each through the ledger.
-bool sell(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const Text& product, int count,
-          std::int64_t at, int& serial) {
+bool sell(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const Text& product, int count, std::int64_t at,
+          int& serial) {
     CardStore stores(db, base, product);
     for (int k = 0; k < count; ++k) {
         const Text number = "SHOT" + std::to_string(100000 + ++serial);
