@@ -211,7 +211,7 @@ DeliveryLoop::Served DeliveryLoop::passOver(DeliveryNotice notice, TradeStatus s
 
 // The seller sees the order in the history among those that ask for them.
 void DeliveryLoop::notePending(const OrderFields& order, PendingReason reason) {
-    if (!pendingNoted_.insert(order.orderNumber).second || !openLedger()) return;
+    if (pendingNoted_.contains(order.orderNumber) || !openLedger()) return;
     LedgerEntry pending;
     pending.orderNumber = order.orderNumber;
     pending.consignId = order.consignId;
@@ -219,10 +219,13 @@ void DeliveryLoop::notePending(const OrderFields& order, PendingReason reason) {
     pending.product = order.productTitle;
     if (const LedgerWrite noted = ledger_.notePending(pending, reason, now()); !noted) {
         log::error("ledger: noting order " + log::shown(order.orderNumber) + " for the seller failed: " + noted.error);
+        return;
     }
+    pendingNoted_.insert(order.orderNumber);
 }
 
 void DeliveryLoop::endPending(const Text& orderNumber) {
+    pendingNoted_.erase(orderNumber);
     if (const LedgerWrite ended = ledger_.endPending(orderNumber, now()); !ended) {
         log::error("ledger: ending the wait of order " + log::shown(orderNumber) + " failed: " + ended.error);
     }
@@ -266,6 +269,8 @@ void DeliveryLoop::confirmListed(const OrderListPage& page) {
     for (const LedgerEntry& entry : confirmed.changed) {
         if (entry.state == LedgerState::Consigned) {
             log::info("consigned: " + orderText(entry) + " left the order list");
+        } else if (entry.state == LedgerState::Handled) {
+            log::info("handled: " + orderText(entry) + ", left to the seller, left the order list");
         } else if (entry.leftList) {
             log::warning("waits for the seller: " + orderText(entry) +
                          " left the order list while its card is reserved");
@@ -280,7 +285,14 @@ DeliveryLoop::Served DeliveryLoop::serveOrder(const ListedOrder& order) {
         return {opening.outcome == LedgerOpening::Outcome::TooNew ? TradeStatus::LedgerTooNew
                                                                   : TradeStatus::LedgerUnavailable};
     }
-    OrderCards cards = cardsOf(ledger_.entriesOf(snapshot_.orderNumber));
+    // An order whose entries cannot be read is not served: it may hold
+    // cards already.
+    const std::optional<std::vector<LedgerEntry>> entries = ledger_.entriesOf(snapshot_.orderNumber);
+    if (!entries) {
+        log::error("ledger: the entries of order " + log::shown(snapshot_.orderNumber) + " cannot be read");
+        return {TradeStatus::LedgerUnavailable};
+    }
+    OrderCards cards = cardsOf(*entries);
     if (cards.held.empty()) return serveNewOrder(order);
     LedgerEntry& first = cards.held.front();
     // An entry taken over from the older record of delivered orders has
@@ -294,7 +306,9 @@ DeliveryLoop::Served DeliveryLoop::serveOrder(const ListedOrder& order) {
         log::info("taken over: " + orderText(first) + " has consign id " + log::shown(first.consignId));
     }
     if (!isHeldEntryOfThisOrder(first)) return {TradeStatus::OrderMismatch};
-    endPending(first.orderNumber);
+    // Every place holds its card: the order is served, whatever the seller
+    // was told of it before.
+    if (cards.missing.empty()) endPending(first.orderNumber);
     // The order has all its cards: it is still listed because its
     // consignment has not taken effect.
     const bool allDelivered =
@@ -409,7 +423,6 @@ std::optional<DeliveryLoop::Served> DeliveryLoop::reserve(std::vector<LedgerEntr
     const LedgerEntry& order = entries.front();
     switch (reserved.outcome) {
     case CardStoreOutcome::Done:
-        pendingNoted_.erase(order.orderNumber);
         endPending(order.orderNumber);
         for (const LedgerEntry& entry : entries) {
             log::info("reserved: card " + log::shown(entry.card.number) + " for " + orderText(entry) + ", " +
@@ -456,8 +469,14 @@ TradeStatus DeliveryLoop::consignAgain(const LedgerEntry& entry) {
     consignPages_.load(entry.id, consignUrl(settings_.shopHost, entry.consignId));
     startConsignCycle(entry);
     // Its page may not have loaded in its first cycle; the orders behind it
-    // need not wait a whole period for the next.
-    backlog_ = moreToServe_;
+    // need not wait a whole period for the next. A page that keeps not
+    // loading gets a few such cycles at once, then one a period as before,
+    // so the shop is not polled every few seconds for it.
+    if (entry.id != quickAgainEntry_) {
+        quickAgainEntry_ = entry.id;
+        quickAgainCycles_ = 0;
+    }
+    backlog_ = moreToServe_ && quickAgainCycles_++ < kUnconfirmedAfterCycles;
     log::info("consign again: " + orderText(entry) + " is still listed");
     return entry.unconfirmed ? TradeStatus::Unconfirmed : TradeStatus::Handling;
 }

@@ -187,6 +187,9 @@ private:
     // behind the first: the cycle's end polls at once.
     bool backlog_ = false;
     bool moreToServe_ = false;  // orders that may be served stand behind the one being served
+    // The entry last consigned again, and how many of its cycles polled at once.
+    std::int64_t quickAgainEntry_ = 0;
+    int quickAgainCycles_ = 0;
     ListDepartures departures_;
     NotificationPolicy notifications_;
     std::function<std::int64_t()> clock_;

@@ -62,14 +62,14 @@ QString stateDetails(const LedgerEntry& entry) {
     const auto add = [&](const char* what, std::int64_t at) {
         if (at > 0) lines << QString::fromUtf8(what) + timeText(at);
     };
-    add("预留：", entry.reservedAt);
-    add("发货：", entry.reportedAt);
-    add("确认：", entry.consignedAt);
     if (entry.state == LedgerState::Pending || entry.state == LedgerState::Handled) {
         add("发现：", entry.reservedAt);
         add("结束：", entry.settledAt);
         return lines.join(QLatin1Char('\n'));
     }
+    add("预留：", entry.reservedAt);
+    add("发货：", entry.reportedAt);
+    add("确认：", entry.consignedAt);
     add(entry.state == LedgerState::Returned ? "退回库存：" : "记为已售：", entry.settledAt);
     lines << QStringLiteral("发送次数：%1").arg(entry.attempts);
     if (entry.lastStatus > 0) lines << QStringLiteral("最后一次回答：HTTP %1").arg(entry.lastStatus);

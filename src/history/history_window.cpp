@@ -237,7 +237,7 @@ void HistoryWindow::decide(Decision decision) {
 // The order's cards that are still reserved, its first card first.
 std::vector<LedgerEntry> HistoryWindow::reservedCardsOf(const LedgerEntry& entry) const {
     std::vector<LedgerEntry> reserved;
-    for (LedgerEntry& other : ledger_.entriesOf(entry.orderNumber)) {
+    for (LedgerEntry& other : ledger_.entriesOf(entry.orderNumber).value_or(std::vector<LedgerEntry>{})) {
         if (other.state == LedgerState::Reserved) reserved.push_back(std::move(other));
     }
     return reserved;

@@ -84,12 +84,20 @@ LedgerEntry entryAt(sqlite3_stmt* statement) {
     return entry;
 }
 
-std::vector<LedgerEntry> allRows(sqlite3_stmt* statement, std::size_t expected = 0) {
+// Every row the statement gives; nothing when a step fails half-way, so
+// that no caller takes part of the rows for all of them.
+std::optional<std::vector<LedgerEntry>> readRows(sqlite3_stmt* statement, std::size_t expected = 0) {
     std::vector<LedgerEntry> entries;
     entries.reserve(expected);
-    while (sqlite::step(statement) == sqlite::Step::Row) entries.push_back(entryAt(statement));
+    sqlite::Step step = sqlite::Step::Done;
+    while ((step = sqlite::step(statement)) == sqlite::Step::Row) entries.push_back(entryAt(statement));
     sqlite::reset(statement);
+    if (step == sqlite::Step::Error) return std::nullopt;
     return entries;
+}
+
+std::vector<LedgerEntry> allRows(sqlite3_stmt* statement, std::size_t expected = 0) {
+    return readRows(statement, expected).value_or(std::vector<LedgerEntry>{});
 }
 
 // Runs SQL with bound values; false when it does not compile or fails.
@@ -296,9 +304,9 @@ std::optional<LedgerEntry> DeliveryLedger::entryFor(const Text& orderNumber) con
     return impl_->one(impl_->byOrder.get());
 }
 
-std::vector<LedgerEntry> DeliveryLedger::entriesOf(const Text& orderNumber) const {
-    if (!isOpen() || !sqlite::bindBlob(impl_->allOfOrder.get(), 1, orderNumber)) return {};
-    return allRows(impl_->allOfOrder.get());
+std::optional<std::vector<LedgerEntry>> DeliveryLedger::entriesOf(const Text& orderNumber) const {
+    if (!isOpen() || !sqlite::bindBlob(impl_->allOfOrder.get(), 1, orderNumber)) return std::nullopt;
+    return readRows(impl_->allOfOrder.get());
 }
 
 std::optional<LedgerEntry> DeliveryLedger::entry(std::int64_t id) const {

@@ -122,8 +122,8 @@ public:
     // not returned to stock.
     std::optional<LedgerEntry> entryFor(const Text& orderNumber) const;
     // Every card entry the order ever had, returned ones too, oldest first
-    // (no pending entry).
-    std::vector<LedgerEntry> entriesOf(const Text& orderNumber) const;
+    // (no pending entry); nothing when the ledger cannot be read.
+    std::optional<std::vector<LedgerEntry>> entriesOf(const Text& orderNumber) const;
     // How many entries ask for the seller (LedgerEntry::needsAttention).
     std::size_t attentionCount() const;
     std::optional<LedgerEntry> entry(std::int64_t id) const;

@@ -209,6 +209,26 @@ INSTANTIATE_TEST_SUITE_P(Shops, BacklogBehindAnOrderStillListed,
                                            SlowShop{"NeverConsigned", 1000000, kUnconfirmedAfterCycles - 1, 19}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A consign page that never loads: after its delivery's cycle its order
+// gets a few cycles at once, then one a period, so the shop is not polled
+// every few seconds for it.
+TEST_F(Backlog, AConsignPageThatNeverLoadsIsNotPressedEveryFewSeconds) {
+    view.pageReady = false;
+    pressesToConsign[waiting.front().orderNumber] = 1000000;
+    service->setPeriodText("1");
+    service->switchMonitoring(true);
+    clock.advance(80000);
+    ASSERT_GE(pollTimes.size(), 6u);
+    for (std::size_t k = 1; k < pollTimes.size(); ++k) {
+        if (k <= static_cast<std::size_t>(kUnconfirmedAfterCycles) + 1) {
+            EXPECT_LT(pollTimes[k] - pollTimes[k - 1], 3000) << k;
+        } else {
+            EXPECT_GE(pollTimes[k] - pollTimes[k - 1], 10000) << k;
+        }
+    }
+    EXPECT_EQ(deliveredCards().size(), 1u);
+}
+
 // A failing delivery never shortens the wait: the server is not hammered.
 TEST_F(Backlog, AFailedDeliveryWaitsAWholePeriod) {
     http.deliveryFailure = HttpFailure::NoAnswer;

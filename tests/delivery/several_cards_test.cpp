@@ -49,7 +49,7 @@ protected:
     }
 
     // The order's entries as the ledger holds them, oldest first.
-    std::vector<LedgerEntry> entriesOf(const Text& order) const { return ledger->entriesOf(order); }
+    std::vector<LedgerEntry> entriesOf(const Text& order) const { return ledger->entriesOf(order).value(); }
 
     // The delivery server gives no answer to the n-th request from now on,
     // and to none after it, until the test says otherwise.
@@ -266,9 +266,26 @@ TEST_F(SeveralCards, ACardReturnedByTheSellerIsReplacedBeforeTheOrderIsConsigned
     ASSERT_EQ(stores.returnReserved(*ledger, entries[1], 50).outcome, CardStoreOutcome::Done);
     EXPECT_TRUE(view.consignPages.empty());
 
+    // While the stock holds no card for its empty place, the order waits
+    // for the seller, poll after poll.
+    const std::vector<Card> inStock = stores.stockCards().value();
+    emptyStock(kCards);
     http.onGet = nullptr;
     http.deliveryAnswer = HttpResponse{200, "ok"};
+    const auto pendingState = [&] {
+        for (const LedgerEntry& entry : ledger->entries()) {
+            if (entry.orderNumber == "3501" && entry.pendingReason == PendingReason::StockShort) return entry.state;
+        }
+        return LedgerState::Returned;  // none
+    };
+    for (int k = 0; k < 3; ++k) {
+        poll();
+        EXPECT_EQ(pendingState(), LedgerState::Pending) << "poll " << k;
+        EXPECT_EQ(view.tradeStatus, TradeStatus::StockShort);
+    }
+    ASSERT_EQ(stores.addToStock(inStock, "t").outcome, CardStoreOutcome::Done);
     poll();
+    EXPECT_EQ(pendingState(), LedgerState::Handled);
     // c2 went back to the head of the stock, so it is the fresh card.
     EXPECT_EQ(deliveredCards(), (std::vector<Text>{"c1", "c2", "c2"}));
     entries = entriesOf("3501");

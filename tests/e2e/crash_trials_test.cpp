@@ -466,7 +466,7 @@ public:
         }
         for (const ShopOrder& order : orders_) {
             int reported = 0;
-            for (const LedgerEntry& entry : ledger.entriesOf(order.orderNumber)) {
+            for (const LedgerEntry& entry : ledger.entriesOf(order.orderNumber).value_or(std::vector<LedgerEntry>{})) {
                 reported += entry.state == LedgerState::Reported || entry.state == LedgerState::Consigned;
             }
             const bool isConsigned = consigned.contains(order.orderNumber);

@@ -243,7 +243,7 @@ TEST_F(CardStoreTest, AnOrdersCardsLeaveEveryStockTogetherOrNotAtAll) {
     EXPECT_EQ(readFromDisk(stockStorePath(base, "P")), cards({"c3"}));
     EXPECT_EQ(readFromDisk(stockStorePath(base, "Q")), cards({"q2"}));
     EXPECT_EQ(store("Q").stockCards(), asCards(cards({"q2"})));
-    const std::vector<LedgerEntry> entries = ledger.entriesOf("9100");
+    const std::vector<LedgerEntry> entries = ledger.entriesOf("9100").value();
     ASSERT_EQ(entries.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(entries[k].id, order[k].id);

@@ -192,7 +192,7 @@ TEST_F(Ledger, APendingOrderIsNotedOnceAndEndsWhenServedOrGone) {
     EXPECT_TRUE(noted.needsAttention());
     // A pending entry holds no card: the order has none to send again.
     EXPECT_FALSE(ledger.entryFor("7001"));
-    EXPECT_TRUE(ledger.entriesOf("7001").empty());
+    EXPECT_TRUE(ledger.entriesOf("7001").value().empty());
 
     // Served after all (a card reserved for it) …
     ASSERT_TRUE(ledger.endPending("7002", 40));
