@@ -100,6 +100,18 @@ protected:
                              [&](const RecordedRequest& request) { return request.target.starts_with(prefix); });
     }
     std::size_t polls() const { return shopRequests("/user/order_list_new.htm"); }
+    // Loads of the order's consign page before the shop first took a press
+    // of it: a page still loading is kept, so one. (A page already pressed
+    // is loaded afresh when the order is listed again, which a busy shop
+    // may still do after the press.)
+    std::size_t consignPageLoadsBeforePress(const std::string& consignId) const {
+        std::size_t loads = 0;
+        for (const RecordedRequest& request : shop.requests()) {
+            if (request.target == "/consign_done?order_id=" + consignId) break;
+            loads += request.target.starts_with("/user/consign.htm?order_id=" + consignId);
+        }
+        return loads;
+    }
     std::size_t consignPageLoads(const std::string& consignId) const {
         return shopRequests("/user/consign.htm?order_id=" + consignId);
     }
@@ -211,8 +223,8 @@ TEST_F(SellerE2e, OrdersForSeveralCardsGetEveryCardBeforeTheyAreConsigned) {
     // Each order's page was pressed only after its last card was accepted.
     EXPECT_LT(requests[2].at, *consignedAt("181"));
     EXPECT_LT(requests[5].at, *consignedAt("182"));
-    EXPECT_EQ(consignPageLoads("181"), 1u);
-    EXPECT_EQ(consignPageLoads("182"), 1u);
+    EXPECT_EQ(consignPageLoadsBeforePress("181"), 1u);
+    EXPECT_EQ(consignPageLoadsBeforePress("182"), 1u);
     stop();
     EXPECT_EQ(storedCards(stockStorePath(dir.base(), kProduct)).size(), 1u);
     EXPECT_EQ(storedCards(stockStorePath(dir.base(), second)).size(), 1u);
@@ -285,8 +297,8 @@ TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
         EXPECT_LT(accepted[order], request.at) << request.target;
     }
     // A page that is still loading is kept, never loaded again.
-    EXPECT_EQ(consignPageLoads("61"), 1u);
-    EXPECT_EQ(consignPageLoads("62"), 1u);
+    EXPECT_EQ(consignPageLoadsBeforePress("61"), 1u);
+    EXPECT_EQ(consignPageLoadsBeforePress("62"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadTimes, SlowConsignPages, ::testing::Values(200, 1000, 3000, 6000),
