@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/autostart.h"
+
 #include "app/catalogue_actions.h"
 #include "app/directory_paths.h"
 #include "app/server_address_file.h"
@@ -211,6 +213,13 @@ void MainWindow::initMainWindow() {
     connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
     connect(tray_, &TrayIcon::overviewChosen, this, &MainWindow::showOverview);
     tray_->setAttentionCount([this] { return delivery_.ledger().attentionCount(); });
+    connect(tray_, &TrayIcon::startWithTheDesktopChosen, this, [this](bool on) {
+        const QString failure = startWithTheDesktop(on, QCoreApplication::applicationFilePath());
+        if (!failure.isEmpty()) {
+            dialogs_.inform(toNarrowLossy(
+                (on ? QStringLiteral("无法设置开机自动启动：") : QStringLiteral("无法取消开机自动启动：")) + failure));
+        }
+    });
     connect(tray_, &TrayIcon::exitChosen, this, &MainWindow::close);
     tray_->show();
 

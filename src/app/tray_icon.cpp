@@ -1,5 +1,6 @@
 #include "app/tray_icon.h"
 
+#include "app/autostart.h"
 #include "app/window_placement.h"
 #include "qt/qt_text.h"
 
@@ -39,9 +40,13 @@ TrayIcon::TrayIcon(const QString& title, QWidget& window)
     historyItem_ = menu_->addAction(QStringLiteral("发货记录"));
     connect(historyItem_, &QAction::triggered, this, &TrayIcon::historyChosen);
     connect(menu_->addAction(QStringLiteral("经营概览")), &QAction::triggered, this, &TrayIcon::overviewChosen);
+    autostartItem_ = menu_->addAction(QStringLiteral("开机自动启动"));
+    autostartItem_->setCheckable(true);
+    connect(autostartItem_, &QAction::triggered, this, &TrayIcon::startWithTheDesktopChosen);
     connect(menu_->addAction(QStringLiteral("退出")), &QAction::triggered, this, &TrayIcon::exitChosen);
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
     connect(menu_, &QMenu::aboutToShow, this, [this] {
+        autostartItem_->setChecked(startsWithTheDesktop());
         const std::size_t count = attentionCount_ ? attentionCount_() : 0;
         historyItem_->setText(count == 0 ? QStringLiteral("发货记录")
                                          : QStringLiteral("发货记录（%1条需要处理）").arg(count));

@@ -37,6 +37,8 @@ signals:
     void visitHomePageChosen();
     void historyChosen();
     void overviewChosen();
+    // The seller ticked or unticked "开机自动启动".
+    void startWithTheDesktopChosen(bool on);
     void exitChosen();
 
 private:
@@ -45,6 +47,7 @@ private:
     QSystemTrayIcon icon_;
     QMenu* menu_;
     QAction* historyItem_ = nullptr;
+    QAction* autostartItem_ = nullptr;
     std::function<std::size_t()> attentionCount_;
 };
 

@@ -2,12 +2,17 @@
 // does, and the tip.
 #include "app_fixture.h"
 
+#include "app/autostart.h"
 #include "app/tray_icon.h"
 #include "qt/qt_text.h"
+#include "temp_dir.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -44,7 +49,7 @@ TEST_F(TrayTest, MenuHoldsItsItems) {
     ASSERT_EQ(menu, &window->trayIcon().menu());
     QStringList items;
     for (QAction* action : menu->actions()) items << action->text();
-    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "经营概览", "退出"}));
+    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "经营概览", "开机自动启动", "退出"}));
 }
 
 // The history's item tells, as the menu pops up, how many records ask for
@@ -66,6 +71,63 @@ TEST_F(TrayTest, TheHistoryItemCountsTheRecordsThatAskForTheSeller) {
     ASSERT_TRUE(service->ledger().endPending("82", 2));
     emit menu.aboutToShow();
     EXPECT_EQ(menu.actions()[2]->text(), QStringLiteral("发货记录"));
+}
+
+// "开机自动启动" writes the desktop entry into the user's autostart directory
+// (here a temporary one), and unticked removes it; the menu shows what is
+// there each time it pops up.
+TEST_F(TrayTest, StartingWithTheDesktopWritesAndRemovesTheAutostartEntry) {
+    test::TempDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    start();
+    QMenu& menu = window->trayIcon().menu();
+    QAction* item = menu.actions()[4];
+    ASSERT_EQ(item->text(), QStringLiteral("开机自动启动"));
+    ASSERT_TRUE(item->isCheckable());
+    emit menu.aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+
+    item->trigger();
+    const QString entry = QString::fromStdString((config.path() / "autostart" / "zenvik.desktop").string());
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") + QCoreApplication::applicationFilePath() + "\"\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Zenvik淘宝自动发货\n")));
+    emit menu.aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    item->trigger();
+    EXPECT_FALSE(QFile::exists(entry));
+    emit menu.aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+    qputenv("XDG_CONFIG_HOME", before);
+}
+
+// The entry is one that desktops take: desktop-file-validate passes it,
+// also for a program file whose path holds characters the Exec key
+// reserves.
+TEST(AutostartEntry, PassesTheDesktopEntryValidator) {
+    test::TempDir dir;
+    for (const QString& program :
+         {QStringLiteral("/opt/zenvik/zenvik"), QStringLiteral("/home/卖家/my $shop/\"z\"/zen`vik\\x")}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString path = QString::fromStdString((dir.path() / "zenvik.desktop").string());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(desktopEntryText(program).toUtf8());
+        file.close();
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {path});
+        ASSERT_TRUE(validate.waitForFinished(10000)) << "desktop-file-validate did not run";
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(validate.readAllStandardOutput().trimmed().isEmpty());
+    }
 }
 
 TEST_F(TrayTest, OnlyTheContextActionPopsTheMenuUp) {
