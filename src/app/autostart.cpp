@@ -55,7 +55,8 @@ QString startWithTheDesktop(bool on, const QString& programPath) {
         if (!entry.exists() || entry.remove()) return {};
         return entry.errorString();
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("无法创建目录 ") + QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("无法创建目录 ") + QFileInfo(path).absolutePath();
     QSaveFile entry(path);
     const QByteArray text = desktopEntryText(programPath).toUtf8();
     if (entry.open(QIODevice::WriteOnly) && entry.write(text) == text.size() && entry.commit()) return {};
