@@ -62,6 +62,7 @@ ProfileCookieJar::ProfileCookieJar(QWebEngineProfile* profile, std::filesystem::
     for (const std::string& line : mirror_.lines(now())) {
         if (const auto fields = parseCookieLine(line)) {
             const ProfileCookie cookie = profileCookie(*fields);
+            handedOver_.insert(line);
             store_->setCookie(cookie.cookie, cookie.origin);
         }
     }
@@ -80,6 +81,7 @@ void ProfileCookieJar::storeCookieLines(const std::vector<std::string>& lines) {
         // the cookie already.
         if (!fields || !mirror_.put(line)) continue;
         const ProfileCookie cookie = profileCookie(*fields);
+        handedOver_.insert(line);
         store_->setCookie(cookie.cookie, cookie.origin);
     }
     saveSoon();
@@ -90,6 +92,7 @@ void ProfileCookieJar::removeCookieLines(const std::vector<std::string>& lines) 
         const auto fields = parseCookieLine(line);
         if (!fields) continue;
         mirror_.remove(*fields);
+        handedOver_.erase(line);
         const ProfileCookie cookie = profileCookie(*fields);
         store_->deleteCookie(cookie.cookie, cookie.origin);
     }
@@ -97,11 +100,17 @@ void ProfileCookieJar::removeCookieLines(const std::vector<std::string>& lines) 
 }
 
 void ProfileCookieJar::added(const QNetworkCookie& cookie) {
-    if (mirror_.put(cookieLine(cookie))) saveSoon();
+    const std::string line = cookieLine(cookie);
+    handedOver_.erase(line);
+    if (mirror_.put(line)) saveSoon();
 }
 
 void ProfileCookieJar::removed(const QNetworkCookie& cookie) {
-    const auto fields = parseCookieLine(cookieLine(cookie));
+    const std::string line = cookieLine(cookie);
+    // The old copy of a cookie the jar handed over: the new one, the same,
+    // is about to be reported added. Only once: a later removal is real.
+    if (handedOver_.erase(line) > 0) return;
+    const auto fields = parseCookieLine(line);
     if (!fields) return;
     // When a response replaced a cookie, the profile reports the old one
     // removed after the jar already holds the new one: keep the new one.

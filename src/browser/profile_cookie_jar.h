@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 class QWebEngineCookieStore;
@@ -47,6 +48,13 @@ private:
 
     QWebEngineCookieStore* store_;
     CookieMirror mirror_;
+    // Lines handed to the profile that it has not confirmed yet. Replacing
+    // its copy of a cookie, the profile reports the old copy removed before
+    // it reports the new one added; when both hold the same value, that
+    // removal must not take the cookie from the next request. (Polling used
+    // to begin a period after the switch, once the profile had settled; now
+    // the first poll comes at once.)
+    std::set<std::string> handedOver_;
     bool savePending_ = false;
     QObject context_;  // ends the store's connections and a pending save with the jar
 };
