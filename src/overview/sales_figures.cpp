@@ -12,20 +12,10 @@ namespace zenvik {
 
 namespace {
 
-std::int64_t localMidnight(std::int64_t seconds) {
+// The local midnight `days` days after the day of `seconds` (days may be
+// negative; 0 is that day's own midnight).
+std::int64_t dayAfter(std::int64_t seconds, int days) {
     const std::time_t at = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&at, &local);
-    local.tm_hour = 0;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
-}
-
-// The local midnight `days` days after the one given (days may be negative).
-std::int64_t dayAfter(std::int64_t midnight, int days) {
-    const std::time_t at = static_cast<std::time_t>(midnight);
     std::tm local{};
     localtime_r(&at, &local);
     local.tm_mday += days;
@@ -60,7 +50,7 @@ std::optional<std::int64_t> saleTime(const DeliveryLedger::CardRow& entry) {
 class Tally {
 public:
     Tally(SalesFigures& figures, std::int64_t now) : figures_(figures) {
-        const std::int64_t today = localMidnight(now);
+        const std::int64_t today = dayAfter(now, 0);
         for (int k = 0; k < kChartDays; ++k) figures_.dayStarts[k] = dayAfter(today, k - (kChartDays - 1));
         tomorrow_ = dayAfter(today, 1);
     }
