@@ -348,10 +348,12 @@ void bringUp(QWidget& window) {
 }  // namespace
 
 void MainWindow::showHistory() {
-    if (!history_)
+    if (!history_) {
         history_ = std::make_unique<HistoryWindow>(settings_.baseDirectory, db_, delivery_.ledger(), dialogs_);
-    else
+        history_->setCardReplacer(&delivery_.loop());
+    } else {
         history_->reload();
+    }
     bringUp(*history_);
 }
 

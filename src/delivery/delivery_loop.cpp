@@ -87,6 +87,18 @@ std::string cardPlace(const LedgerEntry& entry) {
     return "card " + std::to_string(entry.cardIndex) + " of " + std::to_string(entry.cardCount);
 }
 
+// What a failed request for a replacement came to.
+ReplacementOutcome replacementOutcomeOf(TradeStatus failure) {
+    switch (failure) {
+    case TradeStatus::ServerNotReached: return ReplacementOutcome::ServerNotReached;
+    case TradeStatus::ServerMaybeReached: return ReplacementOutcome::ServerMaybeReached;
+    case TradeStatus::ServerRefused: return ReplacementOutcome::ServerRefused;
+    case TradeStatus::SentButNotRecorded: return ReplacementOutcome::SentButNotRecorded;
+    default: break;
+    }
+    return ReplacementOutcome::LedgerUnavailable;
+}
+
 }  // namespace
 
 Text orderListUrl(const ProgramSettings& settings) {
@@ -526,6 +538,68 @@ std::optional<TradeStatus> DeliveryLoop::reportCard(const Text& address, LedgerE
     entry.state = LedgerState::Reported;
     log::info("recorded as sold: card " + log::shown(entry.card.number));
     return std::nullopt;
+}
+
+Replacement DeliveryLoop::replaceCard(std::int64_t deliveredId) {
+    if (!openLedger()) return {ReplacementOutcome::LedgerUnavailable, 0, {}};
+    const std::optional<LedgerEntry> delivered = ledger_.entry(deliveredId);
+    if (!delivered) return {ReplacementOutcome::LedgerUnavailable, 0, {}};
+    const std::optional<LedgerEntry> earlier = ledger_.replacementOf(deliveredId);
+    if (!delivered->replaceable() || (earlier && earlier->state == LedgerState::Reserved)) {
+        return {ReplacementOutcome::NotReplaceable, 0, {}};
+    }
+    if (serverAddressFault(seller_.serverAddress)) {
+        log::warning("replacement for " + orderText(*delivered) + " held: the server address cannot carry a request");
+        return {ReplacementOutcome::ServerAddressInvalid, 0, {}};
+    }
+    LedgerEntry replacement;
+    for (Text LedgerEntry::*field :
+         {&LedgerEntry::orderNumber, &LedgerEntry::consignId, &LedgerEntry::product, &LedgerEntry::buyer}) {
+        replacement.*field = (*delivered).*field;
+    }
+    replacement.cardIndex = delivered->cardIndex;
+    replacement.cardCount = delivered->cardCount;
+    replacement.replaces = deliveredId;
+    std::vector<LedgerEntry> entries{replacement};
+    const CardStoreResult reserved = reserveOrderCards(db_, settings_.baseDirectory, ledger_, entries, now());
+    switch (reserved.outcome) {
+    case CardStoreOutcome::Done: break;
+    case CardStoreOutcome::NoCard:
+        log::warning("replacement for " + orderText(*delivered) + " not sent: the stock is empty");
+        return {ReplacementOutcome::NoCard, 0, {}};
+    case CardStoreOutcome::Unreachable:
+        log::error("replacement for " + orderText(*delivered) + ": the stores cannot be reached; nothing sent");
+        return {ReplacementOutcome::StoresUnavailable, 0, {}};
+    case CardStoreOutcome::NoSuchCard:
+    case CardStoreOutcome::WriteFailed:
+        log::error("reserving a replacement for " + orderText(*delivered) + " failed: " + reserved.error);
+        return {ReplacementOutcome::LedgerUnavailable, 0, {}};
+    }
+    log::info("reserved: card " + log::shown(entries.front().card.number) + " for " + orderText(*delivered) +
+              ", replacing card " + log::shown(delivered->card.number));
+    notifications_.cardTaken(delivered->product);
+    return sendReplacement(std::move(entries.front()));
+}
+
+Replacement DeliveryLoop::sendReplacementAgain(std::int64_t replacementId) {
+    if (!openLedger()) return {ReplacementOutcome::LedgerUnavailable, 0, {}};
+    const std::optional<LedgerEntry> replacement = ledger_.entry(replacementId);
+    if (!replacement) return {ReplacementOutcome::LedgerUnavailable, 0, {}};
+    if (replacement->state != LedgerState::Reserved || replacement->replaces == 0) {
+        return {ReplacementOutcome::NotReplaceable, 0, *replacement};
+    }
+    if (serverAddressFault(seller_.serverAddress)) return {ReplacementOutcome::ServerAddressInvalid, 0, *replacement};
+    log::info("replacement for " + orderText(*replacement) + " sent again by the seller");
+    return sendReplacement(*replacement);
+}
+
+Replacement DeliveryLoop::sendReplacement(LedgerEntry entry) {
+    const std::optional<TradeStatus> failed = reportCard(seller_.serverAddress, entry);
+    Replacement sent{failed ? replacementOutcomeOf(*failed) : ReplacementOutcome::Sent,
+                     failed == TradeStatus::ServerRefused ? refusedWith_ : 0, std::move(entry)};
+    // The entry as the ledger now holds it: its attempts, its answer.
+    if (std::optional<LedgerEntry> stored = ledger_.entry(sent.entry.id)) sent.entry = std::move(*stored);
+    return sent;
 }
 
 void DeliveryLoop::startConsignCycle(const LedgerEntry& entry) {

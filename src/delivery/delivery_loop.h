@@ -5,6 +5,7 @@
 // to polling. Every card's road is kept in the delivery ledger, so that each
 // order gets exactly its cards, also across failed requests and restarts.
 
+#include "delivery/card_replacer.h"
 #include "delivery/list_departures.h"
 #include "delivery/notifications.h"
 #include "delivery/order_page.h"
@@ -103,12 +104,12 @@ struct DeliveryTimers {
     Timer& pollSoon;
 };
 
-class DeliveryLoop {
+class DeliveryLoop : public CardReplacer {
 public:
     // The ledger is opened when it is first needed, if it is not open yet.
     DeliveryLoop(const ProgramSettings& settings, RecordDatabase& db, DeliveryLedger& ledger, HttpClient& http,
                  const SellerSettings& seller, DeliveryView& view, ConsignPages& consignPages, DeliveryTimers timers);
-    ~DeliveryLoop();
+    ~DeliveryLoop() override;
     DeliveryLoop(const DeliveryLoop&) = delete;
     DeliveryLoop& operator=(const DeliveryLoop&) = delete;
 
@@ -122,6 +123,11 @@ public:
     // Opens the ledger when it is not open yet; false when it cannot be
     // (the ledger then says why, and whether it is too new).
     LedgerOpening openLedger();
+
+    // The seller's replacements; they run between the loop's ticks, on the
+    // same thread, so no tick serves an order meanwhile.
+    Replacement replaceCard(std::int64_t deliveredId) override;
+    Replacement sendReplacementAgain(std::int64_t replacementId) override;
 
     // The clock of the ledger's times and of an order's leaving the list,
     // in seconds since the epoch; the local clock unless a test sets one.
@@ -156,6 +162,7 @@ private:
     Served deliverCards(std::vector<LedgerEntry> held, std::vector<LedgerEntry> toReserve);
     std::optional<Served> reserve(std::vector<LedgerEntry>& entries);
     std::optional<TradeStatus> reportCard(const Text& address, LedgerEntry& entry);
+    Replacement sendReplacement(LedgerEntry entry);
     void startConsignCycle(const LedgerEntry& entry);
     void countPressedCycle();
     void notePending(const OrderFields& order, PendingReason reason);

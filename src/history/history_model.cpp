@@ -39,10 +39,13 @@ QString pendingReasonText(PendingReason reason) {
 }
 
 QString stateText(const LedgerEntry& entry) {
+    // A card the buyer found bad stays sold; the replacement is its own row.
+    if (entry.replacedAt > 0) return QStringLiteral("已更换 %1").arg(timeText(entry.replacedAt));
+    const bool replacement = entry.replaces != 0;
     QString shown;
     switch (entry.state) {
-    case LedgerState::Reserved: shown = QStringLiteral("已预留"); break;
-    case LedgerState::Reported: shown = QStringLiteral("已发货"); break;
+    case LedgerState::Reserved: shown = replacement ? QStringLiteral("补发已预留") : QStringLiteral("已预留"); break;
+    case LedgerState::Reported: shown = replacement ? QStringLiteral("已补发") : QStringLiteral("已发货"); break;
     case LedgerState::Consigned: shown = QStringLiteral("已确认"); break;
     case LedgerState::Returned: shown = QStringLiteral("已退回库存"); break;
     case LedgerState::SoldByHand: shown = QStringLiteral("已手动记为已售"); break;
@@ -56,9 +59,11 @@ QString stateText(const LedgerEntry& entry) {
     return shown;
 }
 
-// Every change the entry went through, and the requests sent for it.
-QString stateDetails(const LedgerEntry& entry) {
+// Every change the entry went through, and the requests sent for it;
+// replacedCard: with a replacement, the card number it replaces.
+QString stateDetails(const LedgerEntry& entry, const Text* replacedCard) {
     QStringList lines;
+    if (replacedCard) lines << QStringLiteral("补发：替换卡号 %1 的卡密").arg(toQString(*replacedCard));
     const auto add = [&](const char* what, std::int64_t at) {
         if (at > 0) lines << QString::fromUtf8(what) + timeText(at);
     };
@@ -71,6 +76,7 @@ QString stateDetails(const LedgerEntry& entry) {
     add("发货：", entry.reportedAt);
     add("确认：", entry.consignedAt);
     add(entry.state == LedgerState::Returned ? "退回库存：" : "记为已售：", entry.settledAt);
+    add("更换：", entry.replacedAt);
     lines << QStringLiteral("发送次数：%1").arg(entry.attempts);
     if (entry.lastStatus > 0) lines << QStringLiteral("最后一次回答：HTTP %1").arg(entry.lastStatus);
     return lines.join(QLatin1Char('\n'));
@@ -88,7 +94,7 @@ QString cleanTyped(const QString& typed) {
 }  // namespace
 
 std::int64_t lastChangeTime(const LedgerEntry& entry) {
-    return std::max({entry.reservedAt, entry.reportedAt, entry.consignedAt, entry.settledAt});
+    return std::max({entry.reservedAt, entry.reportedAt, entry.consignedAt, entry.settledAt, entry.replacedAt});
 }
 
 HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -100,10 +106,22 @@ void HistoryModel::load(std::vector<LedgerEntry> entries) {
     std::set<Text> products;
     decisions_ = 0;
     attention_ = 0;
+    replacedCards_.clear();
+    waitingReplacement_.clear();
     for (const LedgerEntry& entry : entries_) {
         if (!entry.product.empty()) products.insert(entry.product);
         if (entry.needsDecision()) ++decisions_;
         if (entry.needsAttention()) ++attention_;
+        if (entry.replaces == 0) continue;
+        replacedCards_.emplace(entry.replaces, Text{});
+        if (entry.state == LedgerState::Reserved) waitingReplacement_.insert(entry.replaces);
+    }
+    // Replacements are few: the cards they replace are looked up only then.
+    if (!replacedCards_.empty()) {
+        for (const LedgerEntry& entry : entries_) {
+            if (auto replaced = replacedCards_.find(entry.id); replaced != replacedCards_.end())
+                replaced->second = entry.card.number;
+        }
     }
     products_.assign(products.begin(), products.end());
     revealed_.reset();
@@ -142,6 +160,21 @@ void HistoryModel::applyFilter() {
 
 const LedgerEntry& HistoryModel::entryAt(int row) const { return entries_[entryIndex(row)]; }
 
+bool HistoryModel::offersReplacement(int row) const {
+    const LedgerEntry& entry = entryAt(row);
+    return entry.replaceable() && !waitingReplacement_.contains(entry.id);
+}
+
+bool HistoryModel::offersSendingAgain(int row) const {
+    const LedgerEntry& entry = entryAt(row);
+    return entry.state == LedgerState::Reserved && entry.replaces != 0;
+}
+
+const Text* HistoryModel::replacedCard(const LedgerEntry& entry) const {
+    const auto replaced = replacedCards_.find(entry.replaces);
+    return entry.replaces != 0 && replaced != replacedCards_.end() ? &replaced->second : nullptr;
+}
+
 int HistoryModel::rowOf(std::int64_t id) const {
     for (std::size_t row = 0; row < shown_.size(); ++row) {
         if (entries_[shown_[row]].id == id) return static_cast<int>(row);
@@ -174,6 +207,7 @@ QString HistoryModel::cellText(int row, int column, bool passwordInClear) const 
     case OrderColumn: return toQString(entry.orderNumber);
     case QuantityColumn:
         if (entry.state == LedgerState::Pending || entry.state == LedgerState::Handled) return {};
+        if (entry.replaces != 0) return QStringLiteral("补发");
         return QStringLiteral("%1/%2").arg(entry.cardIndex).arg(entry.cardCount);
     case BuyerColumn: return toQString(entry.buyer);
     case ProductColumn: return toQString(entry.product);
@@ -214,7 +248,8 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
         if (entryAt(index.row()).needsAttention()) return QBrush(kDecisionColour);
         return {};
     case Qt::ToolTipRole:
-        if (index.column() == StateColumn) return stateDetails(entryAt(index.row()));
+        if (index.column() == StateColumn)
+            return stateDetails(entryAt(index.row()), replacedCard(entryAt(index.row())));
         return {};
     default: return {};
     }

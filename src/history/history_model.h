@@ -10,6 +10,8 @@
 
 #include <QAbstractTableModel>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zenvik {
@@ -20,7 +22,7 @@ public:
     enum Column {
         TimeColumn,
         OrderColumn,
-        QuantityColumn,  // "2/3": the order's second card of three
+        QuantityColumn,  // "2/3": the order's second card of three; "补发" for a replacement
         BuyerColumn,
         ProductColumn,
         CardColumn,
@@ -49,6 +51,11 @@ public:
     std::size_t attentionCount() const { return attention_; }
 
     const LedgerEntry& entryAt(int row) const;
+    // The row's card may get a replacement: it was handed out, is not
+    // replaced, and no replacement of it waits.
+    bool offersReplacement(int row) const;
+    // The row is a replacement that waits to be sent again.
+    bool offersSendingAgain(int row) const;
     // The row of the entry with this id, or -1 when it is not shown.
     int rowOf(std::int64_t id) const;
 
@@ -68,6 +75,8 @@ public:
 
 private:
     void applyFilter();
+    // With a replacement, the number of the card it replaces; else nothing.
+    const Text* replacedCard(const LedgerEntry& entry) const;
     std::size_t entryIndex(int row) const { return shown_[static_cast<std::size_t>(row)]; }
 
     std::vector<LedgerEntry> entries_;
@@ -76,6 +85,8 @@ private:
     std::size_t decisions_ = 0;
     std::size_t attention_ = 0;
     bool attentionOnly_ = false;
+    std::unordered_map<std::int64_t, Text> replacedCards_;  // replaced entries' card numbers, by id
+    std::unordered_set<std::int64_t> waitingReplacement_;   // entries whose replacement is reserved
 
     Text typed_;  // folded
     bool typedMatchesNothing_ = false;

@@ -76,7 +76,7 @@ void HistoryWindow::buildControls() {
     productFilter_ = place(new QComboBox(this), QStringLiteral("ProductFilter"), {285, 10, 200, 24});
 
     attentionOnly_ =
-        place(new QCheckBox(QStringLiteral("需要处理"), this), QStringLiteral("AttentionFilter"), {757, 12, 100, 20});
+        place(new QCheckBox(QStringLiteral("需要处理"), this), QStringLiteral("AttentionFilter"), {837, 12, 72, 20});
     attentionOnly_->setToolTip(QStringLiteral(
         "只看需要您处理的记录：订单已离开列表或服务器拒绝的预留卡密、多次发货仍未确认的订单、待处理的订单"));
     auto* refreshButton =
@@ -85,6 +85,8 @@ void HistoryWindow::buildControls() {
         place(new QPushButton(QStringLiteral("退回库存"), this), QStringLiteral("ReturnButton"), {577, 6, 80, 32});
     soldButton_ =
         place(new QPushButton(QStringLiteral("记为已售"), this), QStringLiteral("SoldButton"), {665, 6, 80, 32});
+    replaceButton_ =
+        place(new QPushButton(QStringLiteral("补发"), this), QStringLiteral("ReplaceButton"), {753, 6, 76, 32});
     auto* exportButton =
         place(new QPushButton(QStringLiteral("导出"), this), QStringLiteral("ExportButton"), {910, 6, 64, 32});
     returnButton_->setToolTip(QStringLiteral("把选中的预留卡密放回该商品卡密库的最前面"));
@@ -113,6 +115,7 @@ void HistoryWindow::buildControls() {
     connect(refreshButton, &QPushButton::clicked, this, &HistoryWindow::reload);
     connect(returnButton_, &QPushButton::clicked, this, &HistoryWindow::returnToStock);
     connect(soldButton_, &QPushButton::clicked, this, &HistoryWindow::recordAsSold);
+    connect(replaceButton_, &QPushButton::clicked, this, &HistoryWindow::replaceCard);
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::exportRows);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryWindow::selectionChanged);
     // A reset (a new filter, a reload) drops the selection without a signal.
@@ -185,6 +188,16 @@ void HistoryWindow::selectionChanged() {
     const bool deciding = row >= 0 && model_.entryAt(row).needsDecision();
     returnButton_->setEnabled(deciding);
     soldButton_->setEnabled(deciding);
+    const bool again = row >= 0 && model_.offersSendingAgain(row);
+    replaceButton_->setText(again ? QStringLiteral("重新发送") : QStringLiteral("补发"));
+    replaceButton_->setToolTip(again ? QStringLiteral("把这张补发的卡密再次发给同一笔订单的买家")
+                                     : QStringLiteral("买家反映卡密无效时，为选中的已发卡密补发一张新卡密"));
+    replaceButton_->setEnabled(replacer_ != nullptr && row >= 0 && (again || model_.offersReplacement(row)));
+}
+
+void HistoryWindow::setCardReplacer(CardReplacer* replacer) {
+    replacer_ = replacer;
+    selectionChanged();
 }
 
 void HistoryWindow::returnToStock() { decide(Decision::ReturnToStock); }
@@ -241,6 +254,70 @@ std::vector<LedgerEntry> HistoryWindow::reservedCardsOf(const LedgerEntry& entry
         if (other.state == LedgerState::Reserved) reserved.push_back(std::move(other));
     }
     return reserved;
+}
+
+void HistoryWindow::replaceCard() {
+    const std::optional<LedgerEntry> shown = selectedEntry();
+    if (!shown || replacer_ == nullptr) return;
+    const bool again = shown->state == LedgerState::Reserved && shown->replaces != 0;
+    if (!again && !shown->replaceable()) return;
+    if (!dialogs_.askYesNo(toNarrowLossy(replacementQuestion(*shown, again)))) return;
+    // The question ran a nested loop in which a delivery may have changed
+    // the ledger: the replacer reads the entry afresh and refuses one that
+    // changed.
+    Replacement result;
+    {
+        BusyCursor busy;
+        result = again ? replacer_->sendReplacementAgain(shown->id) : replacer_->replaceCard(shown->id);
+    }
+    reload();
+    if (result.entry.id != 0) select(result.entry.id);
+    tell(replacementMessage(*shown, result));
+}
+
+QString HistoryWindow::replacementQuestion(const LedgerEntry& entry, bool again) {
+    const QString order = toQString(entry.orderNumber);
+    const QString buyer = toQString(entry.buyer);
+    const QString card = toQString(entry.card.number);
+    if (again) {
+        return QStringLiteral(
+                   "确定把补发的卡密（卡号：%3）再次发给订单 %1 的买家 %2 吗？\n发送的仍是这张卡密，不会另外取卡。")
+            .arg(order, buyer, card);
+    }
+    return QStringLiteral(
+               "确定为订单 %1（买家：%2）补发卡密吗？\n卡号 %3 "
+               "的卡密会记为已更换；“%4”库存最前面的一张卡密会发给这位买家。")
+        .arg(order, buyer, card, toQString(entry.product));
+}
+
+QString HistoryWindow::replacementMessage(const LedgerEntry& asked, const Replacement& result) {
+    const QString card = toQString(result.entry.card.number);
+    const QString product = QStringLiteral("“%1”").arg(toQString(asked.product));
+    const QString kept = QStringLiteral("卡号 %1 的卡密已为这笔订单保留，不会发给别人：").arg(card);
+    switch (result.outcome) {
+    case ReplacementOutcome::Sent:
+        return QStringLiteral("补发成功：订单 %1 的买家 %2 收到了卡号 %3 的卡密")
+            .arg(toQString(asked.orderNumber), toQString(asked.buyer), card);
+    case ReplacementOutcome::NotReplaceable:
+        return QStringLiteral("这条发货记录已经改变，没有补发，请查看它现在的状态");
+    case ReplacementOutcome::NoCard: return product + QStringLiteral("没有库存卡密，没有补发：请先加卡");
+    case ReplacementOutcome::ServerAddressInvalid:
+        return QStringLiteral("服务器地址无法使用，没有补发：请在主窗口改正服务器地址");
+    case ReplacementOutcome::LedgerUnavailable: return QStringLiteral("发货记录无法读取或写入，没有补发");
+    case ReplacementOutcome::StoresUnavailable: return product + QStringLiteral("的卡密库无法打开，没有补发");
+    case ReplacementOutcome::ServerNotReached:
+        return QStringLiteral("没有连上发货服务器。") + kept + QStringLiteral("请检查服务器后点击“重新发送”");
+    case ReplacementOutcome::ServerMaybeReached:
+        return QStringLiteral("发货服务器没有回答，它可能已收到卡密。") + kept +
+               QStringLiteral("请查明后点击“重新发送”");
+    case ReplacementOutcome::ServerRefused:
+        return QStringLiteral("发货服务器拒绝了请求（HTTP %1）。").arg(result.httpStatus) + kept +
+               QStringLiteral("请检查服务器后点击“重新发送”");
+    case ReplacementOutcome::SentButNotRecorded:
+        return QStringLiteral("服务器已收到卡号 %1 的卡密，但无法记为已售；它仍为这笔订单保留，可点击“重新发送”")
+            .arg(card);
+    }
+    return {};
 }
 
 QString HistoryWindow::decisionQuestion(Decision decision, const std::vector<LedgerEntry>& cards) const {

@@ -1,7 +1,9 @@
 #pragma once
 // HistoryWindow "发货记录": every card the program handed to an order, newest
 // first, with a search box, a product filter, the seller's two decisions on
-// a reserved card whose order left the list, and an export to CSV.
+// a reserved card whose order left the list, a replacement for a card the
+// buyer found bad ("补发", and "重新发送" for one the server did not take),
+// and an export to CSV.
 //
 // The window is not modal: deliveries run on the same thread and go on
 // while it is open, and the seller may keep working in the main window.
@@ -9,6 +11,7 @@
 // ledger again after the question, since a delivery may have changed it
 // meanwhile.
 
+#include "delivery/card_replacer.h"
 #include "history/history_model.h"
 #include "platform/dialogs.h"
 #include "store/delivery_ledger.h"
@@ -42,11 +45,16 @@ public:
     // The seller's decisions on the selected entry, each asked first.
     void returnToStock();
     void recordAsSold();
+    // "补发" on a card that was handed out, or "重新发送" on a replacement
+    // that waits, asked first; nothing without a replacer.
+    void replaceCard();
     // Writes the rows that the filters let through to a file the seller
     // chooses.
     void exportRows();
 
     void setSaveFileChooser(SaveFileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
+    // What sends replacements: the delivery's.
+    void setCardReplacer(CardReplacer* replacer);
     const HistoryModel& model() const { return model_; }
 
 protected:
@@ -67,6 +75,8 @@ private:
     void decide(Decision decision);
     std::vector<LedgerEntry> reservedCardsOf(const LedgerEntry& entry) const;
     QString decisionQuestion(Decision decision, const std::vector<LedgerEntry>& cards) const;
+    static QString replacementQuestion(const LedgerEntry& entry, bool again);
+    static QString replacementMessage(const LedgerEntry& asked, const Replacement& result);
     void tell(const QString& message);
 
     Text baseDirectory_;
@@ -74,6 +84,7 @@ private:
     DeliveryLedger& ledger_;
     Dialogs& dialogs_;
     SaveFileChooser chooseSaveFile_;
+    CardReplacer* replacer_ = nullptr;
     HistoryModel model_;
 
     QLineEdit* filterEdit_ = nullptr;
@@ -81,6 +92,7 @@ private:
     QCheckBox* attentionOnly_ = nullptr;
     QPushButton* returnButton_ = nullptr;
     QPushButton* soldButton_ = nullptr;
+    QPushButton* replaceButton_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* countLabel_ = nullptr;
 };

@@ -73,8 +73,12 @@ void OverviewWindow::buildControls() {
 
     rows_ = new QStandardItemModel(0, ColumnCount, this);
     rows_->setHorizontalHeaderLabels({QStringLiteral("商品"), QStringLiteral("库存"), QStringLiteral("已预留"),
-                                      QStringLiteral("今日售出"), QStringLiteral("近7日售出"),
+                                      QStringLiteral("今日售出"), QStringLiteral("近7日售出"), QStringLiteral("已补发"),
                                       QStringLiteral("预计可售天数"), QStringLiteral("最近售出")});
+    rows_->horizontalHeaderItem(ReplacementsColumn)
+        ->setToolTip(QStringLiteral("为失效卡密补发的卡密张数：用掉了库存，但不算售出"));
+    rows_->horizontalHeaderItem(DaysLeftColumn)
+        ->setToolTip(QStringLiteral("库存 ÷ 近7日平均每天用掉的卡密（售出与补发）"));
     rows_->setSortRole(Qt::UserRole);
     table_ = place(new QTableView(this), QStringLiteral("OverviewTable"), {6, 44, 968, 240});
     table_->setModel(rows_);
@@ -85,7 +89,7 @@ void OverviewWindow::buildControls() {
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    const int widths[ColumnCount] = {240, 90, 90, 90, 100, 110, 160};
+    const int widths[ColumnCount] = {220, 80, 80, 80, 90, 80, 100, 160};
     for (int column = 0; column < ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);
     // Catalogue order until the seller clicks a header.
@@ -146,6 +150,7 @@ void OverviewWindow::fillTable() {
             countCell(product.reserved),
             countCell(static_cast<std::size_t>(product.soldToday)),
             countCell(static_cast<std::size_t>(product.soldLast7Days)),
+            countCell(static_cast<std::size_t>(product.replacements)),
             daysLeft ? cell(QString::number(*daysLeft, 'f', 1), *daysLeft)
                      : cell(QStringLiteral("—"), std::numeric_limits<double>::infinity()),
             product.lastSale > 0

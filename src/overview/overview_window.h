@@ -37,6 +37,7 @@ public:
         ReservedColumn,
         TodayColumn,
         WeekColumn,
+        ReplacementsColumn,  // replacements for bad cards: cards used, not sales
         DaysLeftColumn,
         LastSaleColumn,
         ColumnCount

@@ -57,16 +57,30 @@ public:
 
     void sale(ProductFigures& product, std::int64_t at) {
         product.lastSale = std::max(product.lastSale, at);
-        if (at < figures_.dayStarts.front() || at >= tomorrow_) return;
-        int day = kChartDays - 1;
-        while (day > 0 && at < figures_.dayStarts[day]) --day;
-        ++product.perDay[day];
-        ++figures_.allPerDay[day];
-        product.soldToday += day == kChartDays - 1;
-        product.soldLast7Days += day >= kChartDays - 7;
+        const std::optional<int> day = chartDay(at);
+        if (!day) return;
+        ++product.perDay[*day];
+        ++figures_.allPerDay[*day];
+        product.soldToday += *day == kChartDays - 1;
+        product.soldLast7Days += *day >= kChartDays - 7;
+        product.usedLast7Days += *day >= kChartDays - 7;
+    }
+
+    void replacement(ProductFigures& product, std::int64_t at) {
+        ++product.replacements;
+        const std::optional<int> day = chartDay(at);
+        product.usedLast7Days += day && *day >= kChartDays - 7;
     }
 
 private:
+    // The chart day the time falls on; nothing outside the chart.
+    std::optional<int> chartDay(std::int64_t at) const {
+        if (at < figures_.dayStarts.front() || at >= tomorrow_) return std::nullopt;
+        int day = kChartDays - 1;
+        while (day > 0 && at < figures_.dayStarts[day]) --day;
+        return day;
+    }
+
     SalesFigures& figures_;
     std::int64_t tomorrow_ = 0;
 };
@@ -74,8 +88,8 @@ private:
 }  // namespace
 
 std::optional<double> ProductFigures::daysLeft() const {
-    if (!stock || soldLast7Days == 0) return std::nullopt;
-    return static_cast<double>(*stock) / (soldLast7Days / 7.0);
+    if (!stock || usedLast7Days == 0) return std::nullopt;
+    return static_cast<double>(*stock) / (usedLast7Days / 7.0);
 }
 
 SalesFigures readSalesFigures(RecordDatabase& db, const Text& baseDirectory, const DeliveryLedger& ledger,
@@ -103,7 +117,12 @@ SalesFigures readSalesFigures(RecordDatabase& db, const Text& baseDirectory, con
             last = &figures.products[product->second];
         }
         if (row.state == LedgerState::Reserved) ++last->reserved;
-        if (const std::optional<std::int64_t> at = saleTime(row)) tally.sale(*last, *at);
+        const std::optional<std::int64_t> at = saleTime(row);
+        if (at && row.replacement) {
+            tally.replacement(*last, *at);
+        } else if (at) {
+            tally.sale(*last, *at);
+        }
     });
 
     for (ProductFigures& product : figures.products) {

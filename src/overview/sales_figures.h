@@ -4,6 +4,8 @@
 // that was reported, confirmed or recorded as sold by hand, at the time of
 // that step; a sold card that no ledger entry holds is an older sale, at
 // the time its stamp names (when it can be read). So no sale counts twice.
+// A replacement for a bad card is a card used, not a sale: it counts on its
+// own, and in how fast the stock goes.
 
 #include "store/delivery_ledger.h"
 #include "store/record_database.h"
@@ -25,11 +27,13 @@ struct ProductFigures {
     std::size_t reserved = 0;          // cards reserved for orders that wait
     int soldToday = 0;
     int soldLast7Days = 0;                 // today and the six days before
+    int replacements = 0;                  // replacement cards handed out, ever
+    int usedLast7Days = 0;                 // sales and replacements of the last 7 days
     std::int64_t lastSale = 0;             // seconds since the epoch; 0 without a sale of known time
     std::array<int, kChartDays> perDay{};  // cards sold each day, oldest first
 
-    // Stock ÷ the average daily sales of the last 7 days; nothing without
-    // sales in them, or without a readable stock.
+    // Stock ÷ the cards used on average each day of the last 7 days;
+    // nothing without any used in them, or without a readable stock.
     std::optional<double> daysLeft() const;
 };
 

@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::int64_t kApplicationId = 0x5A4E564C;  // "ZNVL"
 // Version 2 added last_status, version 3 card_index, card_count and
-// pending_reason.
-constexpr std::int64_t kFormatVersion = 3;
+// pending_reason, version 4 replaces and replaced_at.
+constexpr std::int64_t kFormatVersion = 4;
 
 const char* const kCreateSql =
     "CREATE TABLE entries("
@@ -38,14 +38,16 @@ const char* const kCreateSql =
     " unconfirmed INTEGER NOT NULL DEFAULT 0, left_list INTEGER NOT NULL DEFAULT 0,"
     " last_status INTEGER NOT NULL DEFAULT 0,"
     " card_index INTEGER NOT NULL DEFAULT 1, card_count INTEGER NOT NULL DEFAULT 1,"
-    " pending_reason INTEGER NOT NULL DEFAULT 0);"
+    " pending_reason INTEGER NOT NULL DEFAULT 0,"
+    " replaces INTEGER NOT NULL DEFAULT 0, replaced_at INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX entries_by_order ON entries(order_number);"
-    "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1, 5);";
+    "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1, 5);"
+    "CREATE INDEX entries_replacing ON entries(replaces) WHERE replaces <> 0;";
 
 const char* const kColumns =
     "id, order_number, consign_id, product, buyer, card_number, card_password, card_time, state, "
     "reserved_at, reported_at, consigned_at, settled_at, attempts, consign_cycles, unconfirmed, left_list, "
-    "last_status, card_index, card_count, pending_reason";
+    "last_status, card_index, card_count, pending_reason, replaces, replaced_at";
 
 // What takes a ledger of one version to the next, by the version it starts from.
 const char* const kMigrations[] = {
@@ -56,6 +58,9 @@ const char* const kMigrations[] = {
     "ALTER TABLE entries ADD COLUMN pending_reason INTEGER NOT NULL DEFAULT 0;"
     "DROP INDEX entries_open;"
     "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1, 5);",
+    "ALTER TABLE entries ADD COLUMN replaces INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE entries ADD COLUMN replaced_at INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX entries_replacing ON entries(replaces) WHERE replaces <> 0;",
 };
 static_assert(std::size(kMigrations) == kFormatVersion);
 
@@ -81,6 +86,8 @@ LedgerEntry entryAt(sqlite3_stmt* statement) {
     entry.cardIndex = static_cast<int>(sqlite::columnInt(statement, column++));
     entry.cardCount = static_cast<int>(sqlite::columnInt(statement, column++));
     entry.pendingReason = static_cast<PendingReason>(sqlite::columnInt(statement, column++));
+    entry.replaces = sqlite::columnInt(statement, column++);
+    entry.replacedAt = sqlite::columnInt(statement, column++);
     return entry;
 }
 
@@ -122,6 +129,16 @@ std::vector<Text> formerOrders(const Text& formerPath) {
         if (!row.fields.empty() && !row.fields[0].empty()) orders.push_back(row.fields[0]);
     }
     return orders;
+}
+
+// The card that the replacement entry `id` replaces is marked replaced;
+// nothing to do for an entry that replaces none.
+bool markReplaced(sqlite3* db, const std::string& schema, std::int64_t id, std::int64_t now) {
+    sqlite::Statement update =
+        sqlite::prepare(db, "UPDATE " + schema + ".entries SET replaced_at = ?1 WHERE id = (SELECT replaces FROM " +
+                                schema + ".entries WHERE id = ?2) AND replaced_at = 0");
+    return update && sqlite::bindInt(update.get(), 1, now) && sqlite::bindInt(update.get(), 2, id) &&
+           sqlite::run(update.get());
 }
 
 bool writeNewLedger(sqlite3* db, const std::vector<Text>& orders, std::int64_t now) {
@@ -219,15 +236,23 @@ struct DeliveryLedger::Impl {
     sqlite::Statement byOrder;
     sqlite::Statement allOfOrder;
     sqlite::Statement byId;
-    sqlite::Statement open;  // reserved and reported entries
+    sqlite::Statement open;  // reserved, reported and pending entries of the delivery
+    sqlite::Statement replacing;
 
+    // A replacement belongs to the seller, not to the delivery: none of the
+    // delivery's reads of an order or of open entries gives one.
     bool prepare() {
         byOrder = sqlite::prepare(
-            db.get(), selectSql("WHERE order_number = ? AND state IN (0, 1, 2, 4) ORDER BY id DESC LIMIT 1"), true);
-        allOfOrder = sqlite::prepare(db.get(), selectSql("WHERE order_number = ? AND state < 5 ORDER BY id"), true);
+            db.get(),
+            selectSql("WHERE order_number = ? AND state IN (0, 1, 2, 4) AND replaces = 0 ORDER BY id DESC LIMIT 1"),
+            true);
+        allOfOrder = sqlite::prepare(
+            db.get(), selectSql("WHERE order_number = ? AND state < 5 AND replaces = 0 ORDER BY id"), true);
         byId = sqlite::prepare(db.get(), selectSql("WHERE id = ?"), true);
-        open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1, 5) ORDER BY id"), true);
-        return byOrder && allOfOrder && byId && open;
+        open = sqlite::prepare(db.get(), selectSql("WHERE state IN (0, 1, 5) AND replaces = 0 ORDER BY id"), true);
+        replacing = sqlite::prepare(
+            db.get(), selectSql("WHERE replaces = ? AND state IN (0, 1, 2, 4) ORDER BY id DESC LIMIT 1"), true);
+        return byOrder && allOfOrder && byId && open && replacing;
     }
 
     std::optional<LedgerEntry> one(sqlite3_stmt* statement) const {
@@ -309,6 +334,11 @@ std::optional<std::vector<LedgerEntry>> DeliveryLedger::entriesOf(const Text& or
     return readRows(impl_->allOfOrder.get());
 }
 
+std::optional<LedgerEntry> DeliveryLedger::replacementOf(std::int64_t id) const {
+    if (!isOpen() || !sqlite::bindInt(impl_->replacing.get(), 1, id)) return std::nullopt;
+    return impl_->one(impl_->replacing.get());
+}
+
 std::optional<LedgerEntry> DeliveryLedger::entry(std::int64_t id) const {
     if (!isOpen() || !sqlite::bindInt(impl_->byId.get(), 1, id)) return std::nullopt;
     return impl_->one(impl_->byId.get());
@@ -328,21 +358,31 @@ void DeliveryLedger::forEachCard(const std::function<void(const CardRow&)>& visi
     if (!isOpen()) return;
     sqlite::Statement all = sqlite::prepare(
         impl_->db.get(),
-        "SELECT product, state, reported_at, settled_at, card_number, card_password FROM entries ORDER BY id");
+        "SELECT product, state, reported_at, settled_at, card_number, card_password, replaces FROM entries "
+        "ORDER BY id");
     if (!all) return;
     while (sqlite::step(all.get()) == sqlite::Step::Row) {
         visit({sqlite::columnBytes(all.get(), 0), static_cast<LedgerState>(sqlite::columnInt(all.get(), 1)),
                sqlite::columnInt(all.get(), 2), sqlite::columnInt(all.get(), 3), sqlite::columnBytes(all.get(), 4),
-               sqlite::columnBytes(all.get(), 5)});
+               sqlite::columnBytes(all.get(), 5), sqlite::columnInt(all.get(), 6) != 0});
     }
 }
 
 RecordDatabase::AttachedWork DeliveryLedger::reserve(std::vector<LedgerEntry>* entries, std::int64_t now) const {
     return [entries, now](sqlite3* db, const std::string& schema) {
+        // A replacement is written only for a card that was handed out, is
+        // not replaced yet and has no other replacement waiting: so a card
+        // is replaced once, whatever the seller clicks.
+        const std::string table = schema + ".entries";
         sqlite::Statement insert = sqlite::prepare(
-            db, "INSERT INTO " + schema +
-                    ".entries(order_number, consign_id, product, buyer, card_number, card_password, card_time, "
-                    "state, reserved_at, card_index, card_count) VALUES(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)");
+            db, "INSERT INTO " + table +
+                    "(order_number, consign_id, product, buyer, card_number, card_password, card_time, "
+                    "state, reserved_at, card_index, card_count, replaces) "
+                    "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8, ?9, ?10, ?11 WHERE ?11 = 0 OR ("
+                    "EXISTS (SELECT 1 FROM " +
+                    table +
+                    " WHERE id = ?11 AND state IN (1, 2, 4) AND replaced_at = 0) AND NOT EXISTS (SELECT 1 FROM " +
+                    table + " WHERE replaces = ?11 AND state = 0))");
         if (!insert) return false;
         for (LedgerEntry& entry : *entries) {
             int k = 1;
@@ -351,7 +391,9 @@ RecordDatabase::AttachedWork DeliveryLedger::reserve(std::vector<LedgerEntry>* e
                 if (!sqlite::bindBlob(insert.get(), k++, *text)) return false;
             }
             if (!sqlite::bindInt(insert.get(), k++, now) || !sqlite::bindInt(insert.get(), k++, entry.cardIndex) ||
-                !sqlite::bindInt(insert.get(), k, entry.cardCount) || !sqlite::run(insert.get())) {
+                !sqlite::bindInt(insert.get(), k++, entry.cardCount) ||
+                !sqlite::bindInt(insert.get(), k, entry.replaces) || !sqlite::run(insert.get()) ||
+                sqlite::changes(db) == 0) {
                 return false;
             }
             sqlite::reset(insert.get());
@@ -367,7 +409,8 @@ RecordDatabase::AttachedWork DeliveryLedger::report(std::int64_t id, int status,
                         "UPDATE " + schema +
                             ".entries SET state = 1, reported_at = ?, attempts = attempts + 1, left_list = 0, "
                             "last_status = ? WHERE id = ? AND state = 0",
-                        {now, status, id});
+                        {now, status, id}) &&
+               markReplaced(db, schema, id, now);
     };
 }
 
@@ -375,10 +418,13 @@ RecordDatabase::AttachedWork DeliveryLedger::settle(std::vector<std::int64_t> id
                                                     std::int64_t now) const {
     return [ids = std::move(ids), state, now](sqlite3* db, const std::string& schema) {
         if (state != LedgerState::Returned && state != LedgerState::SoldByHand) return false;
+        // A replacement recorded as sold was handed out by the seller: the
+        // card it replaces is replaced all the same.
         return std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) {
             return runBound(db,
                             "UPDATE " + schema + ".entries SET state = ?, settled_at = ? WHERE id = ? AND state = 0",
-                            {static_cast<std::int64_t>(state), now, id});
+                            {static_cast<std::int64_t>(state), now, id}) &&
+                   (state == LedgerState::Returned || markReplaced(db, schema, id, now));
         });
     };
 }
@@ -402,7 +448,8 @@ std::optional<LedgerEntry> DeliveryLedger::countConsignCycle(std::int64_t id) {
     const bool counted = isOpen() && impl_->transaction([&] {
         return runBound(impl_->db.get(),
                         "UPDATE entries SET consign_cycles = consign_cycles + 1, "
-                        "unconfirmed = (consign_cycles + 1 >= ?) WHERE state IN (1, 2, 4) AND order_number = "
+                        "unconfirmed = (consign_cycles + 1 >= ?) WHERE state IN (1, 2, 4) AND replaces = 0 "
+                        "AND order_number = "
                         "(SELECT order_number FROM entries WHERE id = ?)",
                         {kUnconfirmedAfterCycles, id});
     });
@@ -428,7 +475,8 @@ std::size_t DeliveryLedger::attentionCount() const {
     if (!isOpen()) return 0;
     const std::optional<std::int64_t> count =
         sqlite::queryInt(impl_->db.get(),
-                         "SELECT count(*) FROM entries WHERE (state = 0 AND (left_list <> 0 OR last_status <> 0)) "
+                         "SELECT count(*) FROM entries WHERE "
+                         "(state = 0 AND (left_list <> 0 OR last_status <> 0 OR replaces <> 0)) "
                          "OR (state = 1 AND unconfirmed <> 0) OR state = 5");
     return static_cast<std::size_t>(count.value_or(0));
 }

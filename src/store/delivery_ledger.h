@@ -4,7 +4,10 @@
 // transaction), reported to the delivery server (recorded as sold in the
 // same transaction), and confirmed consigned when the shop no longer lists
 // the order. A reserved card whose order left the list waits for the
-// seller, who puts it back into stock or records it as sold. The ledger is
+// seller, who puts it back into stock or records it as sold. A card the
+// buyer found bad may get a replacement: an entry of the same order that
+// takes a fresh card the same road up to reported, started by the seller
+// alone; the delivery never reads one as a card of its order. The ledger is
 // one SQLite file; every change is one transaction, so after a crash at any
 // moment it says exactly which card each order got.
 
@@ -65,11 +68,25 @@ struct LedgerEntry {
     int cardIndex = 1;
     int cardCount = 1;
     PendingReason pendingReason = PendingReason::None;  // with Pending and Handled
+    // A replacement: the id of the entry whose card it replaces; else 0.
+    std::int64_t replaces = 0;
+    // When a replacement of this entry's card was handed out; else 0.
+    std::int64_t replacedAt = 0;
 
     // Reserved, and the delivery server refused the last request: it may
     // have seen the card, so the card stays with the order.
     bool refused() const { return state == LedgerState::Reserved && lastStatus != 0; }
-    bool needsDecision() const { return state == LedgerState::Reserved && (leftList || lastStatus != 0); }
+    // A reserved replacement waits for the seller from the start: nothing
+    // sends it again by itself, since its order is no longer listed.
+    bool needsDecision() const {
+        return state == LedgerState::Reserved && (leftList || lastStatus != 0 || replaces != 0);
+    }
+    // A card the buyer got, not replaced yet: it may get a replacement.
+    bool replaceable() const {
+        return (state == LedgerState::Reported || state == LedgerState::Consigned ||
+                state == LedgerState::SoldByHand) &&
+               replacedAt == 0 && !product.empty() && !card.number.empty();
+    }
     // Asks for the seller: a decision on a card, a consignment the shop
     // does not take, or an order only the seller can serve.
     bool needsAttention() const {
@@ -122,11 +139,15 @@ public:
     // not returned to stock.
     std::optional<LedgerEntry> entryFor(const Text& orderNumber) const;
     // Every card entry the order ever had, returned ones too, oldest first
-    // (no pending entry); nothing when the ledger cannot be read.
+    // (no pending entry, no replacement); nothing when the ledger cannot be
+    // read.
     std::optional<std::vector<LedgerEntry>> entriesOf(const Text& orderNumber) const;
     // How many entries ask for the seller (LedgerEntry::needsAttention).
     std::size_t attentionCount() const;
     std::optional<LedgerEntry> entry(std::int64_t id) const;
+    // The newest replacement of the entry's card that was not returned to
+    // stock, if any.
+    std::optional<LedgerEntry> replacementOf(std::int64_t id) const;
     // Every entry, newest first.
     std::vector<LedgerEntry> entries() const;
     // What a count of sales needs of every entry, oldest first, without
@@ -138,15 +159,19 @@ public:
         std::int64_t settledAt;
         std::string_view cardNumber;
         std::string_view cardPassword;
+        bool replacement;
     };
     void forEachCard(const std::function<void(const CardRow&)>& visit) const;
 
     // Work for a store transaction that takes or puts back the card itself
     // (RecordDatabase::inTransactionWith on this ledger's path):
     // new reserved entries, the cards of one order (each one's id is
-    // written into it once the work ran) …
+    // written into it once the work ran), or one replacement, which fails
+    // unless the card it replaces may get one (LedgerEntry::replaceable)
+    // and has no other replacement reserved …
     RecordDatabase::AttachedWork reserve(std::vector<LedgerEntry>* entries, std::int64_t now) const;
-    // … a reserved entry reported with the server's 2xx status (its attempt counted) …
+    // … a reserved entry reported with the server's 2xx status (its attempt
+    // counted); a replacement marks the card it replaces replaced …
     RecordDatabase::AttachedWork report(std::int64_t id, int status, std::int64_t now) const;
     // … reserved entries settled by the seller (Returned or SoldByHand);
     // it fails unless every one of them is reserved.
@@ -163,7 +188,8 @@ public:
     // listed, on each of its delivered entries; marks them unconfirmed once
     // they reach kUnconfirmedAfterCycles. The entry as it is afterwards.
     std::optional<LedgerEntry> countConsignCycle(std::int64_t id);
-    // Reserved, reported and pending entries, oldest first.
+    // Reserved, reported and pending entries of the delivery (no
+    // replacement), oldest first.
     std::vector<LedgerEntry> openEntries() const;
     // An order that only the seller can serve gets a pending entry without
     // a card, once while it waits: `order` gives its number, consign id,

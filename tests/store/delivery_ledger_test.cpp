@@ -37,9 +37,21 @@ protected:
         return entries.front().id;
     }
 
-    bool run(const RecordDatabase::AttachedWork& work) {
+    // The work in a store's transaction, on this ledger or another one.
+    bool run(const RecordDatabase::AttachedWork& work, const DeliveryLedger* on = nullptr) {
+        if (store.empty()) store = makeStore("s.edb");
         db.selectStore(store);
-        return db.inTransactionWith(ledgerPath(), work, [] { return true; });
+        return db.inTransactionWith(on ? on->path() : ledgerPath(), work, [] { return true; });
+    }
+
+    // A replacement for the entry's card, reserved; its id, or 0 when the
+    // ledger refused it.
+    std::int64_t replace(std::int64_t id, const Text& card) {
+        LedgerEntry replacement = *ledger.entry(id);
+        replacement.replaces = id;
+        replacement.card = {card, "pw-" + card, "t"};
+        std::vector<LedgerEntry> entries{replacement};
+        return run(ledger.reserve(&entries, 500)) ? entries.front().id : 0;
     }
 
     DeliveryLedger ledger;
@@ -231,6 +243,54 @@ void writeFormatOneLedger(const std::string& utf8Path) {
     sqlite3_close(db);
 }
 
+// A replacement is the seller's: the delivery's reads of an order and of
+// open entries never give it, so it is neither sent with the order, nor
+// consigned, nor judged by the order leaving the list. A card is replaced
+// once, and only when it was handed out.
+TEST_F(Ledger, AReplacementStaysOutOfTheDeliveryAndEachCardIsReplacedOnce) {
+    const std::int64_t delivered = reserve("8001", "C1");
+    ASSERT_TRUE(run(ledger.report(delivered, 200, 110)));
+    EXPECT_TRUE(ledger.confirm({}, {"8001"}, 120));
+    const std::int64_t reserved = reserve("8002", "C2");
+
+    // Only a card that was handed out may be replaced.
+    EXPECT_EQ(replace(reserved, "R0"), 0);
+    const std::int64_t first = replace(delivered, "R1");
+    ASSERT_NE(first, 0);
+    // One replacement waits at a time.
+    EXPECT_EQ(replace(delivered, "R2"), 0);
+    EXPECT_EQ(ledger.replacementOf(delivered)->id, first);
+
+    EXPECT_EQ(ledger.entriesOf("8001").value().size(), 1u);
+    EXPECT_EQ(ledger.entryFor("8001")->id, delivered);
+    for (const LedgerEntry& open : ledger.openEntries()) EXPECT_NE(open.id, first);
+    // It waits for the seller from the start, and a listing never moves it.
+    EXPECT_TRUE(ledger.entry(first)->needsDecision());
+    EXPECT_EQ(ledger.attentionCount(), 1u);
+    EXPECT_TRUE(ledger.confirm({"8001"}, {"8001"}, 130));
+    EXPECT_FALSE(ledger.entry(first)->leftList);
+    EXPECT_FALSE(ledger.countConsignCycle(first)->unconfirmed);
+
+    // Reported, it marks the card it replaces, which is then replaced for good.
+    ASSERT_TRUE(run(ledger.report(first, 200, 140)));
+    EXPECT_EQ(ledger.entry(delivered)->replacedAt, 140);
+    EXPECT_FALSE(ledger.entry(delivered)->replaceable());
+    EXPECT_EQ(ledger.attentionCount(), 0u);
+    EXPECT_EQ(replace(delivered, "R3"), 0);
+    // The replacement was handed out too: it may be replaced in turn.
+    EXPECT_TRUE(ledger.entry(first)->replaceable());
+
+    // Returned to stock, a replacement leaves the card unreplaced; recorded
+    // as sold by the seller, it replaces it.
+    const std::int64_t second = replace(first, "R4");
+    ASSERT_TRUE(run(ledger.settle({second}, LedgerState::Returned, 150)));
+    EXPECT_EQ(ledger.entry(first)->replacedAt, 0);
+    const std::int64_t third = replace(first, "R5");
+    ASSERT_NE(third, 0);
+    ASSERT_TRUE(run(ledger.settle({third}, LedgerState::SoldByHand, 160)));
+    EXPECT_EQ(ledger.entry(first)->replacedAt, 160);
+}
+
 TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
     std::filesystem::create_directories(dir.path() / "v1");
     const std::string file = (dir.path() / "v1/ledger.db").string();
@@ -260,7 +320,7 @@ TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
         EXPECT_EQ(entry.cardIndex, 1);
         EXPECT_EQ(entry.cardCount, 1);
     }
-    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"3"});
+    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"4"});
 
     // Beside it, the copy made first: the ledger as it was, the owner's only.
     std::vector<std::filesystem::path> copies;
@@ -287,25 +347,51 @@ TEST_F(Ledger, AnOlderLedgerIsBackedUpThenBroughtUpToDateKeepingEveryEntry) {
 }
 
 // A ledger of format 2 (with the last status, before orders of several
-// cards) keeps its statuses and is copied as "v2".
-TEST_F(Ledger, AFormatTwoLedgerKeepsItsStatusesAndTakesOrdersOfSeveralCards) {
-    std::filesystem::create_directories(dir.path() / "v2");
-    const std::string file = (dir.path() / "v2/ledger.db").string();
-    writeFormatOneLedger(file);
-    firstColumn(file,
-                "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0; "
-                "UPDATE entries SET last_status = 502 WHERE id = 2; PRAGMA user_version = 2");
-    DeliveryLedger migrated;
-    ASSERT_TRUE(migrated.open(path("v2/ledger.db"), {}));
-    ASSERT_EQ(migrated.entry(2)->lastStatus, 502);
-    EXPECT_TRUE(migrated.entry(2)->refused());
-    EXPECT_EQ(migrated.entry(2)->cardCount, 1);
-    EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"3"});
-    std::size_t copies = 0;
-    for (const auto& item : std::filesystem::directory_iterator(dir.path() / "v2")) {
-        copies += item.path().filename().string().starts_with("ledger.db.v2-");
+// cards) or 3 (before replacements) keeps what it holds, is copied as
+// "v2" or "v3", and then takes replacements.
+TEST_F(Ledger, AFormatTwoOrThreeLedgerKeepsItsEntriesAndTakesReplacements) {
+    for (const int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const std::string name = "v" + std::to_string(version);
+        std::filesystem::create_directories(dir.path() / name);
+        const std::string file = (dir.path() / name / "ledger.db").string();
+        writeFormatOneLedger(file);
+        firstColumn(file,
+                    "ALTER TABLE entries ADD COLUMN last_status INTEGER NOT NULL DEFAULT 0; "
+                    "UPDATE entries SET last_status = 502 WHERE id = 2; PRAGMA user_version = 2");
+        if (version == 3) {
+            firstColumn(file,
+                        "ALTER TABLE entries ADD COLUMN card_index INTEGER NOT NULL DEFAULT 1; "
+                        "ALTER TABLE entries ADD COLUMN card_count INTEGER NOT NULL DEFAULT 1; "
+                        "ALTER TABLE entries ADD COLUMN pending_reason INTEGER NOT NULL DEFAULT 0; "
+                        "DROP INDEX entries_open; "
+                        "CREATE INDEX entries_open ON entries(state) WHERE state IN (0, 1, 5); "
+                        "UPDATE entries SET card_index = 2, card_count = 2 WHERE id = 1; PRAGMA user_version = 3");
+        }
+        DeliveryLedger migrated;
+        ASSERT_TRUE(migrated.open(path(name + "/ledger.db"), {}));
+        ASSERT_EQ(migrated.entry(2)->lastStatus, 502);
+        EXPECT_TRUE(migrated.entry(2)->refused());
+        EXPECT_EQ(migrated.entry(1)->cardCount, version == 3 ? 2 : 1);
+        for (const LedgerEntry& entry : migrated.entries()) {
+            EXPECT_EQ(entry.replaces, 0);
+            EXPECT_EQ(entry.replacedAt, 0);
+        }
+        EXPECT_EQ(firstColumn(file, "PRAGMA user_version"), std::vector<std::string>{"4"});
+        std::size_t copies = 0;
+        for (const auto& item : std::filesystem::directory_iterator(dir.path() / name)) {
+            copies += item.path().filename().string().starts_with("ledger.db." + name + "-");
+        }
+        EXPECT_EQ(copies, 1u);
+        // The consigned card of order 5001 may now be replaced.
+        LedgerEntry replacement = *migrated.entry(1);
+        replacement.replaces = 1;
+        replacement.card = {"C9", "pw9", "t"};
+        std::vector<LedgerEntry> entries{replacement};
+        ASSERT_TRUE(run(migrated.reserve(&entries, 40), &migrated));
+        ASSERT_TRUE(run(migrated.report(entries[0].id, 200, 41), &migrated));
+        EXPECT_EQ(migrated.entry(1)->replacedAt, 41);
     }
-    EXPECT_EQ(copies, 1u);
 }
 
 // A change that fails half-way is undone whole: the ledger keeps its
