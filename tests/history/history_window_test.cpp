@@ -4,7 +4,12 @@
 // confirmed by a listing).
 #include "history/history_window.h"
 
+#include "curl/curl_http_client.h"
+#include "delivery/delivery_service.h"
+#include "delivery/percent_encode.h"
+#include "fake_delivery_server.h"
 #include "fake_dialogs.h"
+#include "manual_clock.h"
 #include "named_child.h"
 #include "qt/qt_text.h"
 #include "store/card_store.h"
@@ -600,6 +605,152 @@ TEST_F(HistoryWindowTest, ExportCancelledOrFailedWritesNothing) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(toQString(dialogs.messages[0]).startsWith("导出失败：")) << dialogs.messages[0];
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+// 补发 through the window's button, with the delivery's own replacer
+// sending to a delivery server on 127.0.0.1 over curl.
+class Replacing : public Shop {
+public:
+    Replacing() {
+        EXPECT_EQ(CardStore(db, base, pointCard).addToStock({{"PK-NEW1", "pn1", {}}, {"PK-NEW2", "pn2", {}}}, "ts"),
+                  CardStoreOutcome::Done);
+        service.setServerAddressText(server.address());
+        open();
+        window->setCardReplacer(&service.loop());
+    }
+
+    QPushButton* button() { return control<QPushButton>("ReplaceButton"); }
+    // The card numbers the server got, in order.
+    std::vector<Text> cardsSent() const {
+        std::vector<Text> cards;
+        for (const test::RecordedRequest& request : server.requests()) {
+            const std::size_t start = request.target.find("&card=") + 6;
+            cards.push_back(request.target.substr(start, request.target.find("&key=") - start));
+        }
+        return cards;
+    }
+    static Text encoded(const Text& value) { return percentEncode(value); }
+    QString lastMessage() const { return dialogs.messages.empty() ? QString() : toQString(dialogs.messages.back()); }
+
+    test::FakeDeliveryServer server;
+    ManualClock clock;
+    CurlHttpClient http{nullptr};
+    ProgramSettings settings{base, "127.0.0.1:9", "x", {}};
+    DeliveryService service{settings, db, http, clock};
+};
+
+// Rows, newest first: 0 3021005 reported, 1 3021004 reserved, 2 3021003
+// reserved and left the list, 3 3021002 reported, 4 3021001 consigned.
+TEST(HistoryReplacement, ABadCardGetsTheOldestCardAndBothShowUnderTheOrder) {
+    Replacing shop;
+    const std::int64_t bad = shop.entryOf("3021001").id;
+    for (const auto& [row, offered] : {std::pair{0, true}, {1, false}, {2, false}, {3, true}, {4, true}}) {
+        shop.clickRow(row);
+        EXPECT_EQ(shop.button()->isEnabled(), offered) << row;
+        EXPECT_EQ(shop.button()->text(), QStringLiteral("补发")) << row;
+    }
+    shop.clickRow(4);
+    shop.dialogs.answers = {false};
+    shop.click("ReplaceButton");
+    ASSERT_EQ(shop.dialogs.questions.size(), 1u);
+    const QString question = toQString(shop.dialogs.questions[0]);
+    for (const char* named : {"3021001", "alice", "PK-0001"}) {
+        EXPECT_TRUE(question.contains(QString::fromUtf8(named))) << question.toStdString();
+    }
+    EXPECT_TRUE(shop.server.requests().empty());
+
+    shop.dialogs.answers = {true};
+    shop.click("ReplaceButton");
+    ASSERT_EQ(shop.cardsSent(), std::vector<Text>{shop.encoded("PK-NEW1")});
+    EXPECT_NE(shop.server.requests()[0].target.find("&ddh=" + shop.encoded("3021001") + "&"), std::string::npos);
+    EXPECT_NE(shop.server.requests()[0].target.find("?name=" + shop.encoded("alice") + "&"), std::string::npos);
+    EXPECT_TRUE(shop.lastMessage().contains(QStringLiteral("补发成功")) && shop.lastMessage().contains("PK-NEW1"))
+        << shop.lastMessage().toStdString();
+
+    // The replacement is the newest row and is selected; the bad card stays
+    // sold, marked replaced, and offers no second replacement.
+    ASSERT_EQ(shop.table()->model()->rowCount(), 6);
+    EXPECT_EQ(shop.table()->selectionModel()->selectedRows().front().row(), 0);
+    EXPECT_EQ(shop.cell(0, HistoryModel::OrderColumn), QStringLiteral("3021001"));
+    EXPECT_EQ(shop.cell(0, HistoryModel::QuantityColumn), QStringLiteral("补发"));
+    EXPECT_EQ(shop.cell(0, HistoryModel::CardColumn), QStringLiteral("PK-NEW1"));
+    EXPECT_EQ(shop.cell(0, HistoryModel::StateColumn), QStringLiteral("已补发"));
+    const LedgerEntry replaced = *shop.ledger.entry(bad);
+    EXPECT_EQ(shop.cell(5, HistoryModel::StateColumn), QStringLiteral("已更换 ") + Shop::timeAt(replaced.replacedAt));
+    shop.clickRow(5);
+    EXPECT_FALSE(shop.button()->isEnabled());
+    std::vector<Text> sold;
+    for (const Card& card : shop.sold(shop.pointCard)) sold.push_back(card.number);
+    EXPECT_EQ(std::count(sold.begin(), sold.end(), "PK-0001"), 1);
+    EXPECT_EQ(std::count(sold.begin(), sold.end(), "PK-NEW1"), 1);
+    EXPECT_EQ(shop.stock(shop.pointCard).size(), 1u);
+    // Searching the order shows both of its cards.
+    shop.search("3021001");
+    EXPECT_EQ(shop.column(HistoryModel::CardColumn), (QStringList{"PK-NEW1", "PK-0001"}));
+}
+
+TEST(HistoryReplacement, AReplacementTheServerRefusedIsSentAgainWithTheSameCard) {
+    Replacing shop;
+    shop.server.setStatus(503);
+    shop.clickRow(4);
+    shop.dialogs.answers = {true};
+    shop.click("ReplaceButton");
+    EXPECT_TRUE(shop.lastMessage().contains(QStringLiteral("HTTP 503")) &&
+                shop.lastMessage().contains(QStringLiteral("重新发送")))
+        << shop.lastMessage().toStdString();
+    // It waits for the seller, and the bad card offers no other replacement.
+    EXPECT_EQ(shop.cell(0, HistoryModel::StateColumn),
+              QStringLiteral("补发已预留（服务器拒绝：HTTP 503）（需要处理）"));
+    EXPECT_EQ(shop.button()->text(), QStringLiteral("重新发送"));
+    EXPECT_TRUE(shop.button()->isEnabled());
+    shop.clickRow(5);
+    EXPECT_FALSE(shop.button()->isEnabled());
+    EXPECT_EQ(shop.ledger.attentionCount(), 3u);
+
+    shop.server.setStatus(200);
+    shop.clickRow(0);
+    shop.dialogs.answers = {true};
+    shop.click("ReplaceButton");
+    const QString question = toQString(shop.dialogs.questions.back());
+    EXPECT_TRUE(question.contains("PK-NEW1") && question.contains("3021001")) << question.toStdString();
+    EXPECT_TRUE(shop.lastMessage().contains(QStringLiteral("补发成功"))) << shop.lastMessage().toStdString();
+    EXPECT_EQ(shop.cardsSent(), (std::vector<Text>{shop.encoded("PK-NEW1"), shop.encoded("PK-NEW1")}));
+    EXPECT_EQ(shop.cell(0, HistoryModel::StateColumn), QStringLiteral("已补发"));
+    EXPECT_EQ(shop.button()->text(), QStringLiteral("补发"));
+    EXPECT_EQ(shop.stock(shop.pointCard).size(), 1u);
+    EXPECT_EQ(shop.ledger.attentionCount(), 2u);
+}
+
+TEST(HistoryReplacement, WhenItCannotItSendsNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(Replacing&)> hinder;
+        QString said;
+    };
+    const Case cases[] = {
+        {"an empty stock",
+         [](Replacing& shop) {
+             CardStore stores(shop.db, shop.base, shop.pointCard);
+             const std::vector<Card> cards = stores.stockCards().value();
+             for (const Card& card : cards) ASSERT_EQ(stores.removeStockCard(card), CardStoreOutcome::Done);
+         },
+         QStringLiteral("“点卡”没有库存卡密，没有补发：请先加卡")},
+        {"no server address", [](Replacing& shop) { shop.service.setServerAddressText(""); },
+         QStringLiteral("服务器地址无法使用，没有补发：请在主窗口改正服务器地址")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replacing shop;
+        c.hinder(shop);
+        const std::size_t stock = shop.stock(shop.pointCard).size();
+        shop.clickRow(4);
+        shop.dialogs.answers = {true};
+        shop.click("ReplaceButton");
+        EXPECT_EQ(shop.lastMessage(), c.said);
+        EXPECT_TRUE(shop.server.requests().empty());
+        EXPECT_EQ(shop.stock(shop.pointCard).size(), stock);
+        EXPECT_EQ(shop.table()->model()->rowCount(), 5);
+    }
 }
 
 TEST(HistoryWindowWithoutLedger, SaysSoAndShowsNothing) {
