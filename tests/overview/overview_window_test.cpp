@@ -148,10 +148,12 @@ TEST_F(Overview, EachProductsFiguresCountEverySaleOnce) {
     // whose stamp cannot be read counts on no day.
     EXPECT_EQ(column(OverviewWindow::TodayColumn), (QStringList{"3", "0"}));
     EXPECT_EQ(column(OverviewWindow::WeekColumn), (QStringList{"4", "7"}));
+    EXPECT_EQ(column(OverviewWindow::ReplacementsColumn), (QStringList{"0", "0"}));
     // 4 cards at 4 a week; 20 cards at 7 a week.
     EXPECT_EQ(column(OverviewWindow::DaysLeftColumn), (QStringList{"7.0", "20.0"}));
     const QString today = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_TRUE(cell(0, OverviewWindow::LastSaleColumn).startsWith(today)) << cell(0, 6).toStdString();
+    EXPECT_TRUE(cell(0, OverviewWindow::LastSaleColumn).startsWith(today))
+        << cell(0, OverviewWindow::LastSaleColumn).toStdString();
     EXPECT_TRUE(cell(1, OverviewWindow::LastSaleColumn).endsWith(QStringLiteral("12:00:00")));
     // At or under the tray's low-stock mark, a row stands out.
     EXPECT_TRUE(table()->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
@@ -221,6 +223,34 @@ TEST_F(Overview, RefreshReadsTheFiguresAfresh) {
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("RefreshButton")), Qt::LeftButton);
     EXPECT_EQ(cell(0, OverviewWindow::TodayColumn), QStringLiteral("4"));
     EXPECT_EQ(window->figures().allPerDay.back(), 4);
+}
+
+// A replacement for a bad card empties the stock like a sale, but it is no
+// sale: it counts in its own column and in how fast the stock goes.
+TEST_F(Overview, AReplacementIsACardUsedNotASale) {
+    open();
+    const std::vector<int> chartBefore = bars();
+    LedgerEntry bad;
+    for (const LedgerEntry& entry : ledger.entries()) {
+        if (entry.product == point && entry.state == LedgerState::Reported) bad = entry;
+    }
+    ASSERT_NE(bad.id, 0);
+    LedgerEntry replacement = bad;
+    replacement.replaces = bad.id;
+    std::vector<LedgerEntry> taken{replacement};
+    ASSERT_EQ(reserveOrderCards(db, base, ledger, taken, dayAt(0)), CardStoreOutcome::Done);
+    taken.front().lastStatus = 200;
+    ASSERT_EQ(CardStore(db, base, point).recordReported(ledger, taken.front(), "sold", dayAt(0)),
+              CardStoreOutcome::Done);
+
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("RefreshButton")), Qt::LeftButton);
+    EXPECT_EQ(cell(0, OverviewWindow::StockColumn), QStringLiteral("3"));
+    EXPECT_EQ(cell(0, OverviewWindow::TodayColumn), QStringLiteral("3"));
+    EXPECT_EQ(cell(0, OverviewWindow::WeekColumn), QStringLiteral("4"));
+    EXPECT_EQ(cell(0, OverviewWindow::ReplacementsColumn), QStringLiteral("1"));
+    // 3 cards at 5 used a week.
+    EXPECT_EQ(cell(0, OverviewWindow::DaysLeftColumn), QStringLiteral("4.2"));
+    EXPECT_EQ(bars(), chartBefore);
 }
 
 }  // namespace
