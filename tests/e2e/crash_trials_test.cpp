@@ -8,7 +8,10 @@
 // twice, an order consigned without its cards or with fewer reported than
 // its quantity, a consign page pressed before the server accepted every
 // card of that order. Each count must be 0. Half of the orders are for
-// two or three cards, some of them of both products.
+// two or three cards, some of them of both products. In most trials the
+// seller replaces the first card of one or two orders (补发) while the
+// delivery runs; a replacement is no second card of its order, but it
+// must go through exactly once, to its own order.
 //
 // Kills land in every phase: before the first poll, inside each SQLite
 // transaction (the ledger's creation, the reserve, the record as sold, the
@@ -41,6 +44,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -149,6 +153,7 @@ enum class Phase {
     AnsweredNotRecorded,  // the server answered; the record as sold not yet begun
     RecordTransaction,    // the card going into the sold store as its entry becomes reported
     ConsignCycle,         // recorded; the consign button pressed
+    Replacing,            // inside a replacement: its reserve, request or record
     EndedBeforeKill,      // the run was done before its kill was due
 };
 
@@ -165,6 +170,7 @@ const char* nameOf(Phase phase) {
     case Phase::AnsweredNotRecorded: return "between answer and record";
     case Phase::RecordTransaction: return "inside the record transaction";
     case Phase::ConsignCycle: return "in the consign cycle";
+    case Phase::Replacing: return "inside a replacement";
     case Phase::EndedBeforeKill: return "run ended before its kill";
     }
     return "?";
@@ -185,12 +191,13 @@ FileTimes filesOf(const fs::path& base) {
     return files;
 }
 
-std::string lastLine(const fs::path& file) {
+// The file's last line that holds `words`, or its last line at all.
+std::string lastLine(const fs::path& file, const std::string& words = {}) {
     std::ifstream in(file, std::ios::binary);
     std::string line;
     std::string last;
     while (std::getline(in, line)) {
-        if (!line.empty()) last = line;
+        if (!line.empty() && line.find(words) != std::string::npos) last = line;
     }
     return last;
 }
@@ -211,6 +218,7 @@ struct TrialCounts {
     int openEntries = 0;           // ledger entries whose card was never reported, after the last run
     int damagedFiles = 0;          // stores or ledger failing SQLite's integrity check
     int leftovers = 0;             // a crash's temporary files or super-journals after the last run
+    int replacementsAmiss = 0;     // orders whose replacements are not exactly the one the seller asked for
 
     TrialCounts& operator+=(const TrialCounts& other) {
         moreCards += other.moreCards;
@@ -224,12 +232,13 @@ struct TrialCounts {
         openEntries += other.openEntries;
         damagedFiles += other.damagedFiles;
         leftovers += other.leftovers;
+        replacementsAmiss += other.replacementsAmiss;
         return *this;
     }
     bool clean() const {
         return moreCards == 0 && sharedCards == 0 && lostCards == 0 && cardsHeldTwice == 0 &&
                consignedWithoutCard == 0 && consignedShort == 0 && pressedWithoutCard == 0 && unserved == 0 &&
-               openEntries == 0 && damagedFiles == 0 && leftovers == 0;
+               openEntries == 0 && damagedFiles == 0 && leftovers == 0 && replacementsAmiss == 0;
     }
 };
 
@@ -241,7 +250,7 @@ std::ostream& operator<<(std::ostream& out, const TrialCounts& counts) {
                << ", presses on a page whose card the server had not accepted " << counts.pressedWithoutCard
                << ", orders not served " << counts.unserved << ", ledger entries never reported " << counts.openEntries
                << ", files failing the integrity check " << counts.damagedFiles << ", leftovers after the last run "
-               << counts.leftovers;
+               << counts.leftovers << ", orders whose replacement went amiss " << counts.replacementsAmiss;
 }
 
 std::string percentDecoded(const std::string& text) {
@@ -329,6 +338,13 @@ public:
         std::uniform_int_distribution<int> refusing(0, 3);
         if (const int refusal = refusing(random_); refusal < 2) server_.refuseEvery(3, refusal == 0 ? 500 : 404);
         shop_.setOrders(orders_);
+        // Three trials in four, the seller replaces the first card of one
+        // or two orders.
+        std::uniform_int_distribution<int> replacing(0, 3);
+        std::uniform_int_distribution<std::size_t> anOrder(0, orders_.size() - 1);
+        if (replacing(random_) > 0) {
+            for (int k = replacing(random_) % 2; k >= 0; --k) replaced_.insert(orders_[anOrder(random_)].orderNumber);
+        }
     }
 
     // Sets the directory up as the seller leaves it: the catalogue, the
@@ -338,6 +354,9 @@ public:
         Catalogue catalogue(db, dir_.base());
         if (!catalogue.create() || !catalogue.open()) return false;
         fs::create_directories(dir_.path() / "sp");
+        std::ofstream replace(dir_.path() / "replace.txt", std::ios::binary);
+        for (const Text& order : replaced_) replace << order << "\n";
+        if (!replace.flush()) return false;
         for (const Text& product : kProducts) {
             if (catalogue.add(product).outcome != AddOutcome::Added) return false;
             if (CardStore(db, dir_.base(), product).addToStock(stock_[product], "t") != CardStoreOutcome::Done) {
@@ -357,7 +376,7 @@ public:
         // longer serves the orders stops here.
         constexpr int kMaxRuns = 50;
         std::uniform_int_distribution<int> oneIn(0, 2);
-        for (int runs = 0; !shop_.orders().empty(); ++runs) {
+        for (int runs = 0; !shop_.orders().empty() || !replacementsDone(); ++runs) {
             if (runs == kMaxRuns) return false;
             const std::size_t before = served();
             const FileTimes files = filesOf(dir_.path());
@@ -379,7 +398,14 @@ public:
             if (step.empty()) window.killed(served() - before);
         }
         DeliveryInstance last(dir_.base(), shop_.host(), server_.address("/fh.php"));
-        return last.started() && last.finishes();
+        if (last.started() && last.finishes()) return true;
+        // What the stuck run did last, to look into.
+        std::ifstream log(dir_.path() / "log" / "zenvik.log", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        const std::size_t from = lines.size() > 40 ? lines.size() - 40 : 0;
+        for (std::size_t k = from; k < lines.size(); ++k) std::cout << lines[k] << "\n";
+        return false;
     }
 
     TrialCounts counts() {
@@ -391,6 +417,25 @@ public:
             return counts;
         }
 
+        // Every card the ledger holds for an order; an order noted for the
+        // seller holds no card. Replacements are no card of their order's
+        // quantity, and are counted on their own.
+        std::vector<LedgerEntry> entries = ledger.entries();
+        std::erase_if(entries, [](const LedgerEntry& entry) {
+            return entry.state == LedgerState::Pending || entry.state == LedgerState::Handled;
+        });
+        std::set<Text> replacementCards;
+        std::map<Text, int> replacementsOf;  // replacements handed out, per order
+        for (const LedgerEntry& entry : entries) {
+            if (entry.replaces == 0) continue;
+            replacementCards.insert(entry.card.number);
+            replacementsOf[entry.orderNumber] += entry.state == LedgerState::Reported;
+        }
+        for (const ShopOrder& order : orders_) {
+            const int asked = replaced_.contains(order.orderNumber) ? 1 : 0;
+            counts.replacementsAmiss += replacementsOf[order.orderNumber] != asked;
+        }
+
         // Every card the server got, for which order, and when it first
         // accepted each card of an order.
         std::map<Text, std::set<Text>> cardsOfOrder;
@@ -399,8 +444,9 @@ public:
         for (const RecordedRequest& request : server_.requests()) {
             const Text order = valueOf(request.target, "ddh");
             const Text card = valueOf(request.target, "card");
-            cardsOfOrder[order].insert(card);
             ordersOfCard[card].insert(order);
+            if (replacementCards.contains(card)) continue;
+            cardsOfOrder[order].insert(card);
             if (request.status / 100 == 2) acceptedCards[order].emplace(card, request.at);
         }
         // When the server had accepted all of an order's cards.
@@ -412,13 +458,8 @@ public:
             allAccepted[order] = last;
         }
         // And every card the ledger holds for an order.
-        std::vector<LedgerEntry> entries = ledger.entries();
-        // An order noted for the seller holds no card.
-        std::erase_if(entries, [](const LedgerEntry& entry) {
-            return entry.state == LedgerState::Pending || entry.state == LedgerState::Handled;
-        });
         for (const LedgerEntry& entry : entries) {
-            cardsOfOrder[entry.orderNumber].insert(entry.card.number);
+            if (entry.replaces == 0) cardsOfOrder[entry.orderNumber].insert(entry.card.number);
             ordersOfCard[entry.card.number].insert(entry.orderNumber);
         }
         for (const auto& [order, cards] : cardsOfOrder) {
@@ -497,6 +538,7 @@ public:
     }
 
     int kills() const { return kills_; }
+    std::size_t replacementCount() const { return replaced_.size(); }
     std::size_t orderCount() const { return orders_.size(); }
     std::size_t severalCardsCount() const {
         return std::count_if(quantity_.begin(), quantity_.end(), [](const auto& order) { return order.second > 1; });
@@ -504,6 +546,19 @@ public:
 
 private:
     std::size_t served() const { return shop_.consignedOrderIds().size(); }
+
+    // Every card the seller asked to replace is replaced, as the ledger
+    // says between runs.
+    bool replacementsDone() const {
+        if (replaced_.empty()) return true;
+        DeliveryLedger ledger;
+        if (!ledger.open(ledgerPath(dir_.base()), deliveredStorePath(dir_.base()))) return false;
+        return std::all_of(replaced_.begin(), replaced_.end(), [&](const Text& order) {
+            const std::vector<LedgerEntry> cards = ledger.entriesOf(order).value_or(std::vector<LedgerEntry>{});
+            return std::any_of(cards.begin(), cards.end(),
+                               [](const LedgerEntry& card) { return card.replacedAt != 0; });
+        });
+    }
 
     // Before a delivery request goes out, after its answer, or after the
     // shop took a press, of the first or second of its kind in a run.
@@ -532,7 +587,9 @@ private:
         }
         if (ledgerJournal) return Phase::LedgerTransaction;
 
-        const std::string line = lastLine(dir_.path() / "log" / "zenvik.log");
+        const fs::path log = dir_.path() / "log" / "zenvik.log";
+        if (lastLine(log, "trial: replac").find("trial: replacing") != std::string::npos) return Phase::Replacing;
+        const std::string line = lastLine(log);
         const auto has = [&](const char* words) { return line.find(words) != std::string::npos; };
         if (has("killed itself before send")) return Phase::ReservedNotSent;
         if (has("killed itself after send")) return Phase::AnsweredNotRecorded;
@@ -553,6 +610,7 @@ private:
     FakeDeliveryServer server_;
     std::vector<ShopOrder> orders_;
     std::map<Text, int> quantity_;  // the cards each order is for
+    std::set<Text> replaced_;       // orders whose first card the seller replaces
     std::map<Text, std::vector<Card>> stock_;
     int kills_ = 0;
 };
@@ -569,6 +627,7 @@ TEST(CrashTrials, EveryOrderGetsExactlyItsCardsWhereverTheKillsLand) {
     int kills = 0;
     std::size_t orders = 0;
     std::size_t severalCards = 0;
+    std::size_t replacements = 0;
     const auto start = Clock::now();
     for (int number = 1; number <= trials; ++number) {
         Trial trial(random, number);
@@ -580,23 +639,26 @@ TEST(CrashTrials, EveryOrderGetsExactlyItsCardsWhereverTheKillsLand) {
         kills += trial.kills();
         orders += trial.orderCount();
         severalCards += trial.severalCardsCount();
+        replacements += trial.replacementCount();
         // Delivery code that gets stuck would make every further trial wait
-        // for its runs to time out.
+        // for its runs to time out. (The stuck run's last log lines are
+        // printed above.)
         ASSERT_TRUE(ended) << "trial " << number << ": the orders were not served, or the last run did not end";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::cout << "crash trials: " << trials << " trials, " << orders << " orders (" << severalCards
-              << " for several cards), " << kills << " kills in " << seconds << " s; kills at most "
-              << window.length().count() / 1000 << " ms after a start\n";
+              << " for several cards), " << replacements << " replacements, " << kills << " kills in " << seconds
+              << " s; kills at most " << window.length().count() / 1000 << " ms after a start\n";
     for (const auto& [phase, count] : phases) std::cout << "  " << count << "\t" << nameOf(phase) << "\n";
     std::cout << "  " << total << "\n";
     EXPECT_TRUE(total.clean()) << total;
     // Enough trials reach every phase that the seller's promise hangs on;
     // fewer may miss one by chance.
     if (trials >= 30) {
-        for (Phase phase : {Phase::LedgerTransaction, Phase::ReserveTransaction, Phase::ReservedNotSent,
-                            Phase::AnsweredNotRecorded, Phase::RecordTransaction, Phase::ConsignCycle}) {
+        for (Phase phase :
+             {Phase::LedgerTransaction, Phase::ReserveTransaction, Phase::ReservedNotSent, Phase::AnsweredNotRecorded,
+              Phase::RecordTransaction, Phase::ConsignCycle, Phase::Replacing}) {
             EXPECT_GT(phases[phase], 0) << "no kill " << nameOf(phase);
         }
     }

@@ -11,6 +11,14 @@
 // 0.2, 1, 3 or 6 s of the manual clock to load, by its consign id, and a
 // press before it has loaded does nothing.
 //
+// As a seller may, it replaces cards the buyers found bad while it
+// delivers: "replace.txt" in the program directory names orders, one a
+// line, whose first card gets a replacement (补发) once it was handed out,
+// between the loop's ticks as the window's button does it. A replacement
+// left waiting by a kill or a refusal is sent again by a later run, as the
+// seller's "重新发送" does it. It ends only when every one of them went
+// through.
+//
 // Each step it takes goes into the program's log, "trial: " first, so that
 // the test can tell from the log where a kill landed.
 //
@@ -31,6 +39,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -129,6 +138,43 @@ private:
     bool noOrdersLeft_ = false;
 };
 
+// The orders of "replace.txt".
+std::vector<Text> ordersToReplace(const Text& baseDirectory) {
+    std::vector<Text> orders;
+    std::ifstream in(baseDirectory + "replace.txt", std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) orders.push_back(line);
+    }
+    return orders;
+}
+
+// One step of the seller's replacements: each order's first card gets one
+// once it was handed out, and one left waiting is sent again. True while
+// any of them has not gone through.
+bool replaceCards(DeliveryService& delivery, const std::vector<Text>& orders) {
+    DeliveryLedger& ledger = delivery.ledger();
+    bool left = false;
+    for (const Text& order : orders) {
+        std::optional<LedgerEntry> first;
+        for (const LedgerEntry& entry : ledger.entriesOf(order).value_or(std::vector<LedgerEntry>{})) {
+            if (entry.cardIndex == 1 && entry.state != LedgerState::Returned) first = entry;
+        }
+        if (!first || first->replacedAt != 0) {
+            left = left || !first;
+            continue;
+        }
+        left = true;
+        const std::optional<LedgerEntry> waiting = ledger.replacementOf(first->id);
+        if (!first->replaceable() && !waiting) continue;  // not handed out yet
+        log::info("trial: replacing order " + order);
+        const Replacement result = waiting && waiting->state == LedgerState::Reserved
+                                       ? delivery.loop().sendReplacementAgain(waiting->id)
+                                       : delivery.loop().replaceCard(first->id);
+        log::info("trial: replaced order " + order + (result.outcome == ReplacementOutcome::Sent ? "" : " (not yet)"));
+    }
+    return left;
+}
+
 int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddress, const std::string& killStep) {
     // It never outlives the test, whatever became of the test.
     const pid_t parent = getppid();
@@ -151,7 +197,13 @@ int run(const Text& baseDirectory, const Text& shopHost, const Text& serverAddre
     delivery.setServerAddressText(serverAddress);
     delivery.setPeriodText("1");
     delivery.switchMonitoring(true);
-    while (!view.noOrdersLeft()) clock.advance(250);
+    const std::vector<Text> toReplace = ordersToReplace(baseDirectory);
+    bool replacing = true;
+    while (!view.noOrdersLeft() || replacing) {
+        clock.advance(250);
+        // As the program's start opens it; a list without orders does not.
+        if (delivery.openLedger()) replacing = replaceCards(delivery, toReplace);
+    }
     log::info("trial: no order left");
     log::close();
     return 0;
