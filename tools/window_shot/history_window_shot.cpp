@@ -1,6 +1,7 @@
 // Saves a picture of the delivery history for the docs: a ledger of a few
 // orders in every state, made the way deliveries make them, in a temporary
-// directory; a row is selected, so its password shows.
+// directory, and a replacement (补发) for the first order's card, the
+// selected row, so its password shows.
 //   xvfb-run -a zenvik_history_window_shot docs/history_window.png
 #include "history/history_window.h"
 #include "qt/qt_dialogs.h"
@@ -27,7 +28,9 @@ struct Order {
 };
 
 bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const std::vector<Text>& products) {
-    const std::int64_t start = static_cast<std::int64_t>(std::time(nullptr)) - 3 * 3600;
+    // Half an hour between orders, the last one confirmed before the
+    // replacement below.
+    const std::int64_t start = static_cast<std::int64_t>(std::time(nullptr)) - 4 * 3600;
     const Order orders[] = {
         {"3021887650112", "小鱼儿2014", 0, {{"QQ20140315098", "Gh4jK8lP1o", {}}}, LedgerState::Consigned, false},
         {"3021887650113", "tb_8812", 1, {{"WY50-77120341", "8843-2210-9981", {}}}, LedgerState::Consigned, false},
@@ -81,6 +84,33 @@ bool deliverAll(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, co
            ledger.confirm(listed, gone, at + 600);
 }
 
+// The buyer of the first order found its card bad: a replacement, handed out.
+bool replaceFirstCard(RecordDatabase& db, DeliveryLedger& ledger, const Text& base) {
+    const std::optional<LedgerEntry> bad = ledger.entryFor("3021887650112");
+    if (!bad) return false;
+    CardStore stores(db, base, bad->product);
+    if (stores.addToStock({{"QQ20140316002", "Zx8cV3bN5m", {}}}, narrow("2014年3月16日")) != CardStoreOutcome::Done) {
+        return false;
+    }
+    LedgerEntry replacement = *bad;
+    replacement.replaces = bad->id;
+    std::vector<LedgerEntry> entries{replacement};
+    const std::int64_t at = static_cast<std::int64_t>(std::time(nullptr)) - 60;
+    if (reserveOrderCards(db, base, ledger, entries, at) != CardStoreOutcome::Done) return false;
+    entries.front().lastStatus = 200;
+    return stores.recordReported(ledger, entries.front(), text::timeStampNow(), at + 1) == CardStoreOutcome::Done;
+}
+
+// The window offers 补发 only with something that sends replacements; the
+// picture is taken without a click, so nothing is ever sent.
+class NoSending : public CardReplacer {
+public:
+    Replacement replaceCard(std::int64_t) override { return {ReplacementOutcome::ServerAddressInvalid, 0, {}}; }
+    Replacement sendReplacementAgain(std::int64_t) override {
+        return {ReplacementOutcome::ServerAddressInvalid, 0, {}};
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,13 +120,16 @@ int main(int argc, char** argv) {
     shot::ShotDirectory directory;
     DeliveryLedger ledger;
     if (!directory.made() || !ledger.open(ledgerPath(directory.base()), {}) ||
-        !deliverAll(directory.db(), ledger, directory.base(), directory.products())) {
+        !deliverAll(directory.db(), ledger, directory.base(), directory.products()) ||
+        !replaceFirstCard(directory.db(), ledger, directory.base())) {
         return 1;
     }
 
     QtDialogs dialogs;
     HistoryWindow window(directory.base(), directory.db(), ledger, dialogs);
+    NoSending replacer;
+    window.setCardReplacer(&replacer);
     window.show();
-    window.findChild<QTableView*>(QStringLiteral("HistoryTable"))->selectRow(2);
+    window.findChild<QTableView*>(QStringLiteral("HistoryTable"))->selectRow(0);
     return shot::savePicture(window, *picture) ? 0 : 1;
 }

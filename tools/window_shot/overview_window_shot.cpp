@@ -1,6 +1,7 @@
 // Saves a picture of the stock and sales overview for the docs: two
 // products with a month of sales made the way deliveries make them, in a
-// temporary directory; the chart shows all products.
+// temporary directory, with two replacements for bad cards; the chart shows
+// all products.
 //   xvfb-run -a zenvik_overview_window_shot docs/overview_window.png
 #include "overview/overview_window.h"
 #include "shot_directory.h"
@@ -34,6 +35,23 @@ bool sell(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const Te
     return true;
 }
 
+// Replaces the card of the product's `nth` sale, at `at`, through the ledger.
+bool replace(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const Text& product, std::size_t nth,
+             std::int64_t at, int& serial) {
+    std::vector<LedgerEntry> sales = ledger.entries();
+    std::erase_if(sales, [&](const LedgerEntry& entry) { return entry.product != product; });
+    if (nth >= sales.size()) return false;
+    CardStore stores(db, base, product);
+    const Text number = "SHOT" + std::to_string(100000 + ++serial);
+    if (stores.addToStock({{number, "pw", {}}}, "t") != CardStoreOutcome::Done) return false;
+    LedgerEntry replacement = sales[nth];
+    replacement.replaces = sales[nth].id;
+    std::vector<LedgerEntry> order{replacement};
+    if (reserveOrderCards(db, base, ledger, order, at) != CardStoreOutcome::Done) return false;
+    order[0].lastStatus = 200;
+    return stores.recordReported(ledger, order[0], text::timeStampNow(), at) == CardStoreOutcome::Done;
+}
+
 bool fill(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const std::vector<Text>& products) {
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     int serial = 0;
@@ -41,6 +59,10 @@ bool fill(RecordDatabase& db, DeliveryLedger& ledger, const Text& base, const st
         const std::int64_t at = daysAgo == 0 ? now : now - daysAgo * 86400;
         if (!sell(db, ledger, base, products[0], 3 + (daysAgo * 7) % 6, at, serial)) return false;
         if (!sell(db, ledger, base, products[1], (daysAgo * 5) % 4, at, serial)) return false;
+    }
+    if (!replace(db, ledger, base, products[0], 3, now - 2 * 86400, serial) ||
+        !replace(db, ledger, base, products[0], 9, now, serial)) {
+        return false;
     }
     std::vector<Card> stock;
     for (int k = 0; k < 4; ++k) stock.push_back({"QQ-STOCK-" + std::to_string(k), "pw", {}});
