@@ -210,6 +210,7 @@ void HistoryWindow::decide(Decision decision) {
     const std::optional<LedgerEntry> shown = selectedEntry();
     if (!shown || !shown->needsDecision()) return;
     const std::vector<LedgerEntry> asked = reservedCardsOf(*shown);
+    if (asked.empty()) return;
     if (!dialogs_.askYesNo(toNarrowLossy(decisionQuestion(decision, asked)))) return;
 
     // The question ran a nested loop in which a delivery may have reported
@@ -247,9 +248,14 @@ void HistoryWindow::decide(Decision decision) {
     reload();
 }
 
-// The order's cards that are still reserved, its first card first.
+// The order's cards that are still reserved, its first card first; a
+// replacement stands alone, apart from its order's cards.
 std::vector<LedgerEntry> HistoryWindow::reservedCardsOf(const LedgerEntry& entry) const {
     std::vector<LedgerEntry> reserved;
+    if (entry.replaces != 0) {
+        if (entry.state == LedgerState::Reserved) reserved.push_back(entry);
+        return reserved;
+    }
     for (LedgerEntry& other : ledger_.entriesOf(entry.orderNumber).value_or(std::vector<LedgerEntry>{})) {
         if (other.state == LedgerState::Reserved) reserved.push_back(std::move(other));
     }

@@ -721,6 +721,29 @@ TEST(HistoryReplacement, AReplacementTheServerRefusedIsSentAgainWithTheSameCard)
     EXPECT_EQ(shop.ledger.attentionCount(), 2u);
 }
 
+// A replacement that waits may be put back in stock instead: the bad card
+// is then not replaced, and may get another replacement.
+TEST(HistoryReplacement, AWaitingReplacementPutBackInStockLeavesTheCardUnreplaced) {
+    Replacing shop;
+    shop.server.setStatus(503);
+    shop.clickRow(4);
+    shop.dialogs.answers = {true};
+    shop.click("ReplaceButton");
+    ASSERT_EQ(shop.cell(0, HistoryModel::QuantityColumn), QStringLiteral("补发"));
+    ASSERT_TRUE(shop.control<QPushButton>("ReturnButton")->isEnabled());
+    shop.dialogs.answers = {true};
+    shop.click("ReturnButton");
+    const QString question = toQString(shop.dialogs.questions.back());
+    EXPECT_TRUE(question.contains("PK-NEW1") && question.contains("3021001")) << question.toStdString();
+    EXPECT_EQ(shop.cell(0, HistoryModel::StateColumn), QStringLiteral("已退回库存"));
+    EXPECT_EQ(shop.stock(shop.pointCard).front().number, "PK-NEW1");
+    EXPECT_EQ(shop.stock(shop.pointCard).size(), 2u);
+    EXPECT_EQ(shop.cell(5, HistoryModel::StateColumn), QStringLiteral("已确认"));
+    shop.clickRow(5);
+    EXPECT_TRUE(shop.button()->isEnabled());
+    EXPECT_EQ(shop.button()->text(), QStringLiteral("补发"));
+}
+
 TEST(HistoryReplacement, WhenItCannotItSendsNothingAndSaysWhy) {
     struct Case {
         const char* name;
