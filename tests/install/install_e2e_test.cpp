@@ -69,11 +69,13 @@ protected:
     InstallKeepsTheData() {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         // The seller's HOME and XDG directories are the test's own.
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        for (const char* name :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
             const char* value = std::getenv(name);
             saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
             const fs::path place = scratch_.path() / name;
             fs::create_directories(place);
+            fs::permissions(place, fs::perms::owner_all);
             setenv(name, place.c_str(), 1);
         }
         installed_ = scratch_.path() / "HOME" / ".local" / "opt" / "zenvik";
