@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the names are for the scripts that source this file
 # Where scripts/install puts Zenvik for one user, and the check that no
 # copy of Zenvik runs; sourced by scripts/install and scripts/uninstall.
 

@@ -10,7 +10,7 @@ program=$real_build/src/zenvik
 
 # The packages of the document's "sudo apt-get install" command, one a line.
 listed_packages() {
-  sed -n '/sudo apt-get install/,/[^\\]$/p' "$1" | tr -d '\\' | tr -s ' \n' '\n\n' |
+  sed -n '/sudo apt-get install/,/[^\\]$/p' "$1" | tr -d '\\' | tr -s ' ' '\n' |
     sed '1,/^install$/d' | { grep -v -e '^-' -e '^$' || true; } | sort -u
 }
 
@@ -39,7 +39,7 @@ chinese_font_packages() {
 
 readme=$(listed_packages "$source_dir/README.md")
 instructions=$(listed_packages "$source_dir/packaging/使用说明.txt")
-echo "README lists: $(echo $readme)"
+echo "README lists: ${readme//$'\n'/ }"
 check "the README lists packages" [ -n "$readme" ]
 check "使用说明.txt lists the same" [ "$readme" = "$instructions" ]
 for package in $(needed | sort -u); do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the names are for the scripts that source this file
 # Shared by the install tests (bash): a scratch directory with its own HOME
 # and XDG directories, removed at the end; a build directory that holds this
 # build's program; and checks that count their failures.
