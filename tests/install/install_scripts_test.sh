@@ -81,6 +81,7 @@ for install_dir_before in empty "ran without a catalogue"; do
   backup=$(ls -d "$HOME"/.local/opt/zenvik-before-moving-in-*)
   check "the backup holds the data as it was" [ "$data" = "$(tree_sums "$backup/build-tree")" ]
   check "the message names the backup" said "$backup"
+  check "the backup is the seller's only" [ "$(stat -c %a "$backup" "$backup/build-tree" | sort -u)" = 700 ]
   check "CMake's files stay in the build tree" [ "$products" = "$(cd "$scratch/build/src" && find log browser -path '*/CMakeFiles' -o -name '*.cmake' -o -name '*.a' -o -name '*_autogen' | sort)" ]
   check "no data is left in the build tree" [ -z "$(cd "$scratch/build/src" && find . -name 'sp*' -o -name 'ledger.db*' -o -name server.ini -o -name backup -o -name 'zenvik*.log' -o -name cookies.txt)" ]
   if [ "$install_dir_before" != empty ]; then
@@ -152,6 +153,10 @@ check "it is named" said "No build directory $scratch/nowhere"
 check "a directory without a build" not run_script install "$scratch"
 check "it says to build first" said "build it first"
 check "two arguments" not run_script install a b
+export HOME=$scratch/jörg
+mkdir -p "$HOME"
+check "a home whose name code page 936 cannot hold" not run_script install "$scratch/build"
+check "it is named" said "Zenvik cannot keep its data in $HOME/.local/opt/zenvik"
 check "uninstall takes none" not run_script uninstall x
 
 finish
