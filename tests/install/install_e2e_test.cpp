@@ -2,8 +2,9 @@
 // (an update) or in the build tree where the program ran before (the first
 // install, which moves it in); a real run of the program made it: a
 // catalogue, a product's stores, server.ini, a delivery in the ledger, the
-// browser profile signed in to the fake shop and its cookies.txt. Then
-// scripts/install puts the new build in place on a temporary HOME, and the
+// browser profile signed in to the fake shop and its cookies.txt; while it
+// runs, the install is refused. Then scripts/install puts the new build in
+// place on a temporary HOME, and the
 // program starts on the installed directory: its first poll carries the
 // kept sign-in, it delivers the next card, and every card and ledger entry
 // is there.
@@ -115,12 +116,15 @@ protected:
     }
 
     // A run of the program on the directory: the browser signs in, order 51
-    // gets card c1 and is consigned, and the seller quits.
+    // gets card c1 and is consigned, and the seller quits. While it runs,
+    // the install is refused and says to quit from the tray first.
     void runBefore(const fs::path& directory) {
         shop_.setOrders({{"51", kProduct, "a", "61"}});
         ProgramInstance program(base(directory), scratch_.path(), shop_.host(), "before");
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(waitFor([&] { return shop_.signIns() == 1 && program.told("loaded") >= 1; }));
+        EXPECT_NE(install(), 0);
+        EXPECT_NE(installOutput().find("choose 退出"), std::string::npos) << installOutput();
         // From now on only what the program kept can sign it in.
         shop_.signInBrowsers("");
         program.command("deliver");
