@@ -4,10 +4,9 @@
 // catalogue, a product's stores, server.ini, a delivery in the ledger, the
 // browser profile signed in to the fake shop and its cookies.txt; while it
 // runs, the install is refused. Then scripts/install puts the new build in
-// place on a temporary HOME, and the
-// program starts on the installed directory: its first poll carries the
-// kept sign-in, it delivers the next card, and every card and ledger entry
-// is there.
+// place on a temporary HOME, and the program starts on the installed
+// directory: its first poll carries the kept sign-in, it delivers the next
+// card, and every card and ledger entry is there.
 //
 // The program reads no command line, so the runs go through
 // program_instance (the program's own start sequence with the test's shop);
