@@ -1,45 +1,12 @@
 #include "app/autostart.h"
 
-#include <QDir>
+#include "app/desktop_entry.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zenvik {
-
-namespace {
-
-// A path as an argument of Exec: quoted, with the characters that the
-// desktop entry specification reserves inside quotes escaped; then the
-// backslashes doubled once more, as every string value of the file is read.
-QString execArgument(const QString& path) {
-    QString quoted;
-    for (const QChar c : path) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-        quoted += c;
-    }
-    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    return u'"' + quoted + u'"';
-}
-
-}  // namespace
-
-QString desktopEntryText(const QString& programPath) {
-    return QStringLiteral(
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=Zenvik淘宝自动发货\n"
-               "Name[en]=Zenvik\n"
-               "Comment=淘宝卡密自动发货\n"
-               "Comment[en]=Automatic delivery of card goods for a Taobao shop\n"
-               "Exec=%1\n"
-               "Icon=zenvik\n"
-               "Terminal=false\n"
-               "Categories=Office;\n"
-               "X-GNOME-Autostart-enabled=true\n")
-        .arg(execArgument(programPath));
-}
 
 QString autostartEntryPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -55,14 +22,8 @@ QString startWithTheDesktop(bool on, const QString& programPath) {
         if (!entry.exists() || entry.remove()) return {};
         return entry.errorString();
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("无法创建目录 ") + QFileInfo(path).absolutePath();
-    QSaveFile entry(path);
-    const QByteArray text = desktopEntryText(programPath).toUtf8();
-    if (entry.open(QIODevice::WriteOnly) && entry.write(text) == text.size() && entry.commit()) return {};
-    const QString reason = entry.errorString();
-    entry.cancelWriting();
-    return reason;
+    // Desktops that honour the key start the entry only while it is true.
+    return writeDesktopEntry(path, desktopEntryText(programPath) + QStringLiteral("X-GNOME-Autostart-enabled=true\n"));
 }
 
 }  // namespace zenvik

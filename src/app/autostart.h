@@ -16,7 +16,4 @@ bool startsWithTheDesktop();
 // all), or removes it. Empty when done, else the reason, for the seller.
 QString startWithTheDesktop(bool on, const QString& programPath);
 
-// The desktop entry that starts the program file at programPath.
-QString desktopEntryText(const QString& programPath);
-
 }  // namespace zenvik

@@ -27,7 +27,8 @@ QString trayTip(const QString& title) { return toQString(text::cutToBytes(toNarr
 QIcon programIcon() {
     initProgramResources();
     QIcon icon;
-    for (int size : {16, 32, 48}) icon.addFile(QStringLiteral(":/zenvik/zenvik_%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/zenvik/zenvik_%1.png").arg(size), QSize(size, size));
     return icon;
 }
 

@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 
 #include "app/autostart.h"
+#include "app/desktop_entry.h"
 #include "app/tray_icon.h"
 #include "qt/qt_text.h"
 #include "temp_dir.h"

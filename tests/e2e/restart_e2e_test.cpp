@@ -1,136 +1,31 @@
 // The seller's sign-in and deliveries across restarts of the program, with
 // the real browser profile on disk. The browser engine runs once per
 // process, so every start of the program is a child process
-// (program_instance) on the same program directory; the fake shop and the
-// delivery server run in this process.
+// (program_instance, through ProgramInstance) on the same program
+// directory; the fake shop and the delivery server run in this process.
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
 #include "fault_server.h"
 #include "platform/instance_lock.h"
+#include "program_process.h"
 #include "store/card_store.h"
 #include "store/catalogue.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
-
-extern char** environ;
 
 namespace zenvik::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Generous: the browser engine starts slowly on a busy machine.
-constexpr auto kWait = 60s;
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = kWait) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One start of the program on a directory, driven by commands on its
-// standard input (see program_instance.cpp). It is killed and reaped when it
-// goes, whatever the test did.
-class ProgramInstance {
-public:
-    ProgramInstance(const TempDir& dir, const std::string& shopHost, const std::string& name)
-        : output_(dir.path() / (name + ".out")), errors_(dir.path() / (name + ".err")) {
-        int input[2];
-        if (::pipe2(input, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string base = dir.base();
-        const std::string& host = shopHost;
-        char* argv[] = {const_cast<char*>(ZENVIK_PROGRAM_INSTANCE), const_cast<char*>(base.c_str()),
-                        const_cast<char*>(host.c_str()), nullptr};
-        if (posix_spawn(&pid_, ZENVIK_PROGRAM_INSTANCE, &actions, nullptr, argv, environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        input_ = input[1];
-    }
-    ~ProgramInstance() {
-        if (input_ >= 0) ::close(input_);
-        kill();
-    }
-    ProgramInstance(const ProgramInstance&) = delete;
-    ProgramInstance& operator=(const ProgramInstance&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-    void command(const std::string& line) {
-        const std::string bytes = line + "\n";
-        ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    // How often the instance has told this event so far.
-    std::size_t told(const std::string& event) const {
-        const std::string text = fileText(output_);
-        std::size_t count = 0;
-        for (std::size_t at = 0; (at = text.find(event + "\n", at)) != std::string::npos; at += event.size() + 1)
-            if (at == 0 || text[at - 1] == '\n') ++count;
-        return count;
-    }
-
-    // "退出": the instance closes MainWindow and ends with exit code 0.
-    bool quit(const std::string& how = "quit", std::chrono::milliseconds timeout = kWait) {
-        command(how);
-        int status = 0;
-        const bool ended = waitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
-        if (ended) pid_ = 0;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    // An instance that ends without being asked: its exit code, or nothing
-    // while it still runs at the timeout.
-    std::optional<int> endsByItself(std::chrono::milliseconds timeout = kWait) {
-        int status = 0;
-        if (!waitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) return std::nullopt;
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string errors() const { return fileText(errors_); }
-
-    void kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-private:
-    std::filesystem::path output_;
-    std::filesystem::path errors_;
-    pid_t pid_ = 0;
-    int input_ = -1;
-};
 
 const std::string kSignedIn = "zsid=signed-in";
 const Text kProduct = text::narrow("测试卡");
