@@ -39,7 +39,10 @@ enum class ConsignButton {
     Late,       // added by the page's script kLateButtonMs after it starts loading
     Missing,    // never: the order cannot be consigned
 };
-constexpr int kLateButtonMs = 1200;
+// After the consign cycle's first press (500 ms in), and early enough that
+// a page that takes over a second to load on a busy machine still shows
+// the button before the cycle's last press (2.5 s in).
+constexpr int kLateButtonMs = 800;
 
 // The user agent of the program's HTTP client; a browser's is another.
 constexpr const char* kPollUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
