@@ -1,0 +1,86 @@
+#pragma once
+// The seller's remote notices as the program sends them: each notice goes
+// to every channel that is on, on a thread of its own, so that sending never
+// touches the delivery or the window. A channel that fails is tried again
+// with growing pauses for at most an hour, and the log says so; a channel
+// that hangs holds up nothing but itself, and quitting ends it at once.
+
+#include "notify/notice_limit.h"
+#include "notify/notice_sending.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zenvik {
+
+class RemoteNotices {
+public:
+    // How one channel sends (sendWebhook, or sendMail), replaceable by tests.
+    using Sender = std::function<SendResult(const NoticeSettings& settings, const std::string& subject,
+                                            const std::string& text, const std::atomic<bool>* stop)>;
+    struct Senders {
+        Sender webhook;
+        Sender mail;
+    };
+    // heldBackWords: the summary's subject and text for a count of notices
+    // held back (the window's words).
+    using HeldBackWords = std::function<std::pair<std::string, std::string>(int count)>;
+
+    RemoteNotices(const NoticeSettings& settings, HeldBackWords heldBackWords, Senders senders = defaultSenders());
+    ~RemoteNotices();
+    RemoteNotices(const RemoteNotices&) = delete;
+    RemoteNotices& operator=(const RemoteNotices&) = delete;
+
+    // The seller's new settings; notices waiting for a channel switched off
+    // are dropped.
+    void setSettings(const NoticeSettings& settings);
+    NoticeSettings settings() const;
+    // Queues the notice for every channel that is on; returns at once.
+    void post(NoticeWeight weight, const std::string& subject, const std::string& text);
+
+    static Senders defaultSenders();
+
+    // Pauses before the n-th try again of a failing notice: 30 s, doubling,
+    // at most 10 minutes; a notice is dropped an hour after it was posted.
+    static std::int64_t retryPause(int tries);
+    static constexpr std::int64_t kGiveUpAfter = 3600;
+
+private:
+    struct Notice {
+        std::string subject;
+        std::string text;
+        std::int64_t postedAt = 0;
+        std::int64_t dueAt = 0;
+        int tries = 0;
+    };
+    struct Channel {
+        const char* name;
+        Sender send;
+        std::deque<Notice> queue;
+        NoticeLimit limits[2];  // by NoticeWeight
+    };
+
+    void run();
+    bool isOn(const Channel& channel) const;
+    void queue(Channel& channel, NoticeWeight weight, const std::string& subject, const std::string& text,
+               std::int64_t now);
+    void queueSummaries(Channel& channel, std::int64_t now);
+    // The next instant something is due; 0 for nothing.
+    std::int64_t nextDue(std::int64_t now);
+    void sendDue(Channel& channel, std::unique_lock<std::mutex>& lock);
+
+    HeldBackWords heldBackWords_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    NoticeSettings settings_;
+    Channel channels_[2];
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
+
+}  // namespace zenvik
