@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -52,35 +53,39 @@ public:
 
 private:
     struct Notice {
+        std::uint64_t id = 0;
         std::string subject;
         std::string text;
         std::int64_t postedAt = 0;
         std::int64_t dueAt = 0;
         int tries = 0;
     };
+    // Each channel sends on a thread of its own, so one that hangs holds up
+    // only its own notices.
     struct Channel {
-        const char* name;
+        const char* name = "";
         Sender send;
+        bool NoticeSettings::*on = nullptr;
         std::deque<Notice> queue;
         NoticeLimit limits[2];  // by NoticeWeight
+        std::thread worker;
     };
 
-    void run();
-    bool isOn(const Channel& channel) const;
-    void queue(Channel& channel, NoticeWeight weight, const std::string& subject, const std::string& text,
-               std::int64_t now);
+    void run(Channel& channel);
+    bool isOn(const Channel& channel) const { return settings_.*channel.on; }
     void queueSummaries(Channel& channel, std::int64_t now);
-    // The next instant something is due; 0 for nothing.
-    std::int64_t nextDue(std::int64_t now);
-    void sendDue(Channel& channel, std::unique_lock<std::mutex>& lock);
+    // When the channel has something to do next; nothing while it has nothing.
+    std::optional<std::int64_t> nextDue(Channel& channel, std::int64_t now);
+    void sendFirst(Channel& channel, std::unique_lock<std::mutex>& lock);
+    void noteOutcome(Channel& channel, const Notice& notice, const SendResult& result, std::int64_t now);
 
     HeldBackWords heldBackWords_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     NoticeSettings settings_;
-    Channel channels_[2];
+    std::uint64_t lastId_ = 0;
     std::atomic<bool> stop_{false};
-    std::thread worker_;
+    Channel channels_[2];
 };
 
 }  // namespace zenvik
