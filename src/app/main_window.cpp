@@ -4,6 +4,7 @@
 
 #include "app/catalogue_actions.h"
 #include "app/directory_paths.h"
+#include "app/remote_notice_text.h"
 #include "app/server_address_file.h"
 #include "app/trade_status_text.h"
 #include "app/tray_icon.h"
@@ -14,6 +15,7 @@
 #include "delivery/server_address.h"
 #include "history/history_window.h"
 #include "log/log.h"
+#include "notify/remote_notices.h"
 #include "overview/overview_window.h"
 #include "page/page_automation.h"
 #include "qt/fixed_layout.h"
@@ -54,6 +56,16 @@ const QString kMonitoringOff = QStringLiteral("自动发货已关闭");
 // made exactly as large as MainTabs, which fills it.
 const QSize clientSize(688, 480);
 
+// The seller's remote notices as notice.ini has them; every channel stays
+// off when it cannot be read.
+std::unique_ptr<RemoteNotices> remoteNoticesOf(const Text& baseDirectory) {
+    const std::optional<std::string> directory = text::toUtf8(baseDirectory);
+    const std::optional<NoticeSettings> settings =
+        directory ? loadNoticeSettings(noticeSettingsPath(*directory)) : std::nullopt;
+    if (!settings) log::error("remote notices: notice.ini cannot be read; every channel stays off");
+    return std::make_unique<RemoteNotices>(settings.value_or(NoticeSettings{}), heldBackNoticeWords);
+}
+
 QLabel* label(const QString& caption, const QString& name, const QRect& geometry, QWidget& parent) {
     return place(new QLabel(caption, &parent), name, geometry);
 }
@@ -87,7 +99,8 @@ MainWindow::MainWindow(const ProgramSettings& settings, MainWindowServices servi
       delivery_(services.delivery),
       browserProfile_(services.browserProfile),
       windows_(services.windows),
-      pageAutomation_(services.pageAutomation) {
+      pageAutomation_(services.pageAutomation),
+      remoteNotices_(remoteNoticesOf(settings.baseDirectory)) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(kTitle);
     setWindowIcon(programIcon());
@@ -372,6 +385,9 @@ void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {
 void MainWindow::notify(const TrayNotice& notice) {
     const TrayNoticeText shown = trayNoticeText(notice);
     tray_->showNotice(shown.title, shown.message);
+    if (notice.kind == TrayNotice::Kind::Delivered && !remoteNotices_->settings().everyDelivery) return;
+    const auto [subject, text] = remoteNoticeWords(notice);
+    remoteNotices_->post(noticeWeight(notice.kind), subject, text);
 }
 
 void MainWindow::tell(DeliveryNotice notice) { dialogs_.inform(toNarrowLossy(deliveryNoticeText(notice))); }

@@ -35,6 +35,7 @@ class ConsignPage;
 class HistoryWindow;
 class OverviewWindow;
 class IntegerEdit;
+class RemoteNotices;
 class QtWindowSystem;
 class TrayIcon;
 
@@ -82,6 +83,8 @@ public:
     void notify(const TrayNotice& notice) override;
 
     TrayIcon& trayIcon() { return *tray_; }
+    // The notices that reach the seller away from the desk (notice.ini).
+    RemoteNotices& remoteNotices() { return *remoteNotices_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +133,8 @@ private:
     // Made when first opened; it goes before the ledger it shows.
     std::unique_ptr<HistoryWindow> history_;
     std::unique_ptr<OverviewWindow> overview_;
+    // Each tray notice also goes to the seller's webhook and mail, when on.
+    std::unique_ptr<RemoteNotices> remoteNotices_;
 };
 
 }  // namespace zenvik

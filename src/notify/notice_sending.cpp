@@ -71,9 +71,7 @@ SendResult failure(CURLcode code, long reply, const char* errorText) {
     case CURLE_ABORTED_BY_CALLBACK: result.outcome = SendResult::Outcome::Stopped; break;
     case CURLE_OPERATION_TIMEDOUT: result.outcome = SendResult::Outcome::TimedOut; break;
     case CURLE_LOGIN_DENIED: result.outcome = SendResult::Outcome::Refused; break;
-    default:
-        result.outcome = reply >= 400 ? SendResult::Outcome::Refused : SendResult::Outcome::Unreachable;
-        break;
+    default: result.outcome = reply >= 400 ? SendResult::Outcome::Refused : SendResult::Outcome::Unreachable; break;
     }
     return result;
 }
@@ -120,17 +118,18 @@ SendResult sendMail(const NoticeSettings& settings, const std::string& subject, 
     if (!easy || !recipients) return {SendResult::Outcome::Unreachable, 0, "libcurl could not start"};
     char errorText[CURL_ERROR_SIZE] = {};
     const std::string& from = settings.mailUser.empty() ? settings.mailTo : settings.mailUser;
-    Upload upload{mailMessage(from, settings.mailTo, "Zenvik：" + subject, text,
-                              static_cast<std::int64_t>(std::time(nullptr))),
-                  0};
+    Upload upload{
+        mailMessage(from, settings.mailTo, "Zenvik：" + subject, text, static_cast<std::int64_t>(std::time(nullptr))),
+        0};
     const bool smtps = settings.mailSecurity == MailSecurity::Smtps;
     const std::string url =
         std::string(smtps ? "smtps://" : "smtp://") + settings.mailServer + ":" + std::to_string(settings.mailPort);
     configure(easy.get(), limits, stop, errorText);
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(easy.get(), CURLOPT_USE_SSL,
-                     static_cast<long>(settings.mailSecurity == MailSecurity::Plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+    curl_easy_setopt(
+        easy.get(), CURLOPT_USE_SSL,
+        static_cast<long>(settings.mailSecurity == MailSecurity::Plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
     if (!settings.mailUser.empty()) {
         curl_easy_setopt(easy.get(), CURLOPT_USERNAME, settings.mailUser.c_str());
         curl_easy_setopt(easy.get(), CURLOPT_PASSWORD, settings.mailPassword.c_str());

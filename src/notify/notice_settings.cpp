@@ -49,7 +49,8 @@ std::string unescaped(const std::string& value) {
 std::optional<int> numberIn(const std::string& value, int low, int high) {
     int number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || number < low || number > high) return std::nullopt;
+    if (error != std::errc() || end != value.data() + value.size() || number < low || number > high)
+        return std::nullopt;
     return number;
 }
 

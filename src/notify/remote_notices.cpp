@@ -35,10 +35,12 @@ std::string described(const SendResult& result) {
 }  // namespace
 
 RemoteNotices::Senders RemoteNotices::defaultSenders() {
-    return {[](const NoticeSettings& settings, const std::string&, const std::string& text,
-               const std::atomic<bool>* stop) { return sendWebhook(settings, text, stop); },
-            [](const NoticeSettings& settings, const std::string& subject, const std::string& text,
-               const std::atomic<bool>* stop) { return sendMail(settings, subject, text, stop); }};
+    // A bot's message has no subject: it leads the text, as a mail's does.
+    return {
+        [](const NoticeSettings& settings, const std::string& subject, const std::string& text,
+           const std::atomic<bool>* stop) { return sendWebhook(settings, "Zenvik：" + subject + "\n" + text, stop); },
+        [](const NoticeSettings& settings, const std::string& subject, const std::string& text,
+           const std::atomic<bool>* stop) { return sendMail(settings, subject, text, stop); }};
 }
 
 std::int64_t RemoteNotices::retryPause(int tries) {

@@ -78,7 +78,8 @@ std::string stringAt(std::string_view body, std::size_t at) {
 }  // namespace
 
 std::string webhookBody(WebhookShape shape, std::string_view text) {
-    if (shape == WebhookShape::Content) return "{\"msg_type\":\"text\",\"content\":{\"text\":" + quoted(text) + "}}";
+    if (shape == WebhookShape::ContentText)
+        return "{\"msg_type\":\"text\",\"content\":{\"text\":" + quoted(text) + "}}";
     return "{\"msgtype\":\"text\",\"text\":{\"content\":" + quoted(text) + "}}";
 }
 

@@ -31,7 +31,7 @@ int closedPort() {
     return ntohs(address.sin_port);
 }
 
-NoticeSettings webhookTo(const std::string& address, WebhookShape shape = WebhookShape::Text) {
+NoticeSettings webhookTo(const std::string& address, WebhookShape shape = WebhookShape::TextContent) {
     NoticeSettings settings;
     settings.webhookOn = true;
     settings.webhookAddress = address;
@@ -41,7 +41,7 @@ NoticeSettings webhookTo(const std::string& address, WebhookShape shape = Webhoo
 
 TEST(WebhookSending, EachShapeArrivesAsTheBotTakesIt) {
     test::FakeWebhookServer bot;
-    for (const WebhookShape shape : {WebhookShape::Text, WebhookShape::Content}) {
+    for (const WebhookShape shape : {WebhookShape::TextContent, WebhookShape::ContentText}) {
         const SendResult sent = sendWebhook(webhookTo(bot.address(), shape), "店铺已退出登录", nullptr);
         EXPECT_EQ(sent.outcome, Outcome::Delivered) << sent.detail;
         EXPECT_EQ(sent.status, 200);

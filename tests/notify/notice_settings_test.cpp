@@ -22,7 +22,7 @@ TEST(NoticeSettingsFile, KeepsEveryValueAndIsTheOwnersOnly) {
     NoticeSettings typed;
     typed.webhookOn = true;
     typed.webhookAddress = "https://bot.example.com/send?key=a=b&c=\\d";
-    typed.webhookShape = WebhookShape::Content;
+    typed.webhookShape = WebhookShape::ContentText;
     typed.mailOn = true;
     typed.mailServer = "smtp.example.com";
     typed.mailPort = 587;
@@ -51,7 +51,7 @@ TEST(NoticeSettingsFile, ValuesThatCannotBeReadKeepTheirDefaults) {
     const std::optional<NoticeSettings> read = loadNoticeSettings(file);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->mailPort, 465);
-    EXPECT_EQ(read->webhookShape, WebhookShape::Text);
+    EXPECT_EQ(read->webhookShape, WebhookShape::TextContent);
     EXPECT_EQ(read->mailSecurity, MailSecurity::Smtps);
     EXPECT_TRUE(read->webhookOn);
 

@@ -10,8 +10,10 @@ namespace {
 TEST(WebhookJson, TheTextGoesInEitherShapeEscaped) {
     const std::string text = "库存不足：\"点卡\"\\剩 2 张\n请加卡\t\x01";
     const std::string escaped = R"(库存不足：\"点卡\"\\剩 2 张\n请加卡\t\u0001)";
-    EXPECT_EQ(webhookBody(WebhookShape::Text, text), R"({"msgtype":"text","text":{"content":")" + escaped + "\"}}");
-    EXPECT_EQ(webhookBody(WebhookShape::Content, text), R"({"msg_type":"text","content":{"text":")" + escaped + "\"}}");
+    EXPECT_EQ(webhookBody(WebhookShape::TextContent, text),
+              R"({"msgtype":"text","text":{"content":")" + escaped + "\"}}");
+    EXPECT_EQ(webhookBody(WebhookShape::ContentText, text),
+              R"({"msg_type":"text","content":{"text":")" + escaped + "\"}}");
 }
 
 TEST(WebhookJson, ABotsAnswerTellsWhetherItTookTheMessage) {
