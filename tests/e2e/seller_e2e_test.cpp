@@ -8,8 +8,11 @@
 #include "curl/curl_http_client.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
+#include "fake_smtp_server.h"
+#include "fake_webhook_server.h"
 #include "fault_server.h"
 #include "history/history_window.h"
+#include "notify/notice_settings.h"
 #include "qt/qt_timer.h"
 #include "qt/responsive_http_client.h"
 #include "store/store_paths.h"
@@ -303,6 +306,88 @@ TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
 
 INSTANTIATE_TEST_SUITE_P(LoadTimes, SlowConsignPages, ::testing::Values(200, 1000, 3000, 6000),
                          [](const auto& test) { return std::to_string(test.param) + "ms"; });
+
+// Remote notices as the seller sets them in notice.ini: the group bot's
+// webhook and a mail server, both on 127.0.0.1.
+NoticeSettings noticesTo(const FakeWebhookServer& bot, const FakeSmtpServer& mail) {
+    NoticeSettings settings;
+    settings.webhookOn = true;
+    settings.webhookAddress = bot.address();
+    settings.mailOn = true;
+    settings.mailServer = "127.0.0.1";
+    settings.mailPort = mail.port();
+    settings.mailSecurity = MailSecurity::Plain;
+    settings.mailUser = "shop@example.com";
+    settings.mailPassword = "secret";
+    settings.mailTo = "phone@example.com";
+    return settings;
+}
+
+// The shop signs the seller out in the middle of a run: poll after poll
+// finds the sign-in page, and each channel gets one notice of it.
+TEST_F(SellerE2e, ASignOutDuringARunReachesEachChannelOnce) {
+    FakeWebhookServer bot;
+    FakeSmtpServer mail;
+    ASSERT_TRUE(saveNoticeSettings(noticeSettingsPath(dir.path()), noticesTo(bot, mail)));
+    stockCards({{"c1", "p1", ""},
+                {"c2", "p2", ""},
+                {"c3", "p3", ""},
+                {"c4", "p4", ""},
+                {"c5", "p5", ""},
+                {"c6", "p6", ""},
+                {"c7", "p7", ""}});
+    shop.setOrders({{"51", kProduct, "a", "61"}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61"}); }, kWaitMs));
+    // A delivery is no notice unless the seller asked for one of each.
+    EXPECT_TRUE(bot.bodies().empty());
+
+    shop.requireCookie("sid=s1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bot.bodies().empty() && !mail.mails().empty(); }, kWaitMs));
+    ASSERT_TRUE(pollsAgain());
+    ASSERT_TRUE(pollsAgain());
+    ASSERT_EQ(bot.bodies().size(), 1u);
+    EXPECT_EQ(bot.bodies()[0].find(R"({"msgtype":"text","text":{"content":"Zenvik：需要重新登录\n)"), 0u)
+        << bot.bodies()[0];
+    ASSERT_EQ(mail.mails().size(), 1u);
+    EXPECT_EQ(mailSubject(mail.mails()[0].data), "Zenvik：需要重新登录");
+    EXPECT_NE(mailText(mail.mails()[0].data).find("重新登录"), std::string::npos);
+    EXPECT_EQ(mail.mails()[0].recipients, std::vector<std::string>{"phone@example.com"});
+    stop();
+}
+
+// A webhook that never answers while orders arrive, each delivery noticed:
+// every order is delivered and consigned all the same, and the program
+// still ends at once.
+TEST_F(SellerE2e, AWebhookThatHangsNeverHoldsUpADelivery) {
+    FakeWebhookServer bot;
+    FakeSmtpServer mail;
+    bot.hang(true);
+    NoticeSettings notices = noticesTo(bot, mail);
+    notices.mailOn = false;
+    notices.everyDelivery = true;
+    ASSERT_TRUE(saveNoticeSettings(noticeSettingsPath(dir.path()), notices));
+    stockCards({{"c1", "p1", ""},
+                {"c2", "p2", ""},
+                {"c3", "p3", ""},
+                {"c4", "p4", ""},
+                {"c5", "p5", ""},
+                {"c6", "p6", ""},
+                {"c7", "p7", ""},
+                {"c8", "p8", ""},
+                {"c9", "p9", ""}});
+    shop.setOrders({{"51", kProduct, "a", "61"}, {"52", kProduct, "b", "62"}, {"53", kProduct, "c", "63"}});
+    writeServerAddress(dir.base(), delivery.address());
+    start();
+    switchMonitoringOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return consigned({"61", "62", "63"}); }, kWaitMs));
+    // The first notice is still held by the bot.
+    EXPECT_EQ(bot.bodies().size(), 1u);
+    EXPECT_NE(bot.bodies()[0].find("已发货"), std::string::npos) << bot.bodies()[0];
+    stop();
+}
 
 // A page that lists one order number twice: the card goes to the first
 // listing, and the second one, another buyer's, is never consigned.
