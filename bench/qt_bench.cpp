@@ -5,12 +5,16 @@
 // program's client, which waits on a worker thread; 1: libcurl called on the
 // user-interface thread, as the program did before. Second argument 0: the
 // program directory on tmpfs (/dev/shm), where SQLite's syncs cost next to
-// nothing; 1: on the disk of the build directory, syncs and all.
+// nothing; 1: on the disk of the build directory, syncs and all. Third
+// argument 1: each delivery's notice also goes to a group bot's webhook that
+// never answers, as the program's remote notices send it.
 #include "curl/curl_http_client.h"
 #include "delivery/delivery_service.h"
 #include "fake_delivery_server.h"
 #include "fake_shop.h"
+#include "fake_webhook_server.h"
 #include "manual_clock.h"
+#include "notify/remote_notices.h"
 #include "qt/qt_timer.h"
 #include "qt/responsive_http_client.h"
 #include "store/card_store.h"
@@ -26,6 +30,21 @@
 
 namespace zenvik {
 namespace {
+
+// The delivery's notices, each also posted to the remote notices as the
+// window posts them; nothing shown, nothing pressed.
+class PostingView : public DeliveryView, public ConsignPages {
+public:
+    explicit PostingView(RemoteNotices& notices) : notices_(notices) {}
+    void showTradeStatus(TradeStatus, int) override {}
+    void tell(DeliveryNotice) override {}
+    void notify(const TrayNotice&) override { notices_.post(NoticeWeight::Other, "delivered", "a card went out"); }
+    void load(std::int64_t, const Text&) override {}
+    bool press(std::int64_t) override { return false; }
+
+private:
+    RemoteNotices& notices_;
+};
 
 void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
     using namespace std::chrono_literals;
@@ -55,6 +74,15 @@ void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
     // The delivery without a window: it shows nothing and presses nothing.
     DeliveryService delivery(settings, db, http, clock);
     delivery.setServerAddressText(server.address("/fh.php"));
+    test::FakeWebhookServer bot;
+    bot.hang(true);
+    NoticeSettings noticeSettings;
+    noticeSettings.webhookOn = state.range(2) == 1;
+    noticeSettings.webhookAddress = bot.address();
+    noticeSettings.everyDelivery = true;
+    RemoteNotices notices(noticeSettings, [](int) { return std::pair<std::string, std::string>{"held back", ""}; });
+    PostingView view(notices);
+    delivery.attach(&view, &view);
     DeliveryLoop& loop = delivery.loop();
     Timer* consign = &delivery.consignTimer();
 
@@ -83,9 +111,10 @@ void BM_LongestEventLoopGapDuringASlowDelivery(benchmark::State& state) {
     state.counters["longest_gap_ms"] = longest;
 }
 BENCHMARK(BM_LongestEventLoopGapDuringASlowDelivery)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
