@@ -307,6 +307,13 @@ TEST_P(SlowConsignPages, OnlyTheOrderWhoseCardWasAcceptedIsPressed) {
 INSTANTIATE_TEST_SUITE_P(LoadTimes, SlowConsignPages, ::testing::Values(200, 1000, 3000, 6000),
                          [](const auto& test) { return std::to_string(test.param) + "ms"; });
 
+// Cards "c1", "p1" … enough that no delivery leaves the stock low.
+std::vector<StoredCard> numberedCards(int count) {
+    std::vector<StoredCard> cards;
+    for (int k = 1; k <= count; ++k) cards.push_back({"c" + std::to_string(k), "p" + std::to_string(k), ""});
+    return cards;
+}
+
 // Remote notices as the seller sets them in notice.ini: the group bot's
 // webhook and a mail server, both on 127.0.0.1.
 NoticeSettings noticesTo(const FakeWebhookServer& bot, const FakeSmtpServer& mail) {
@@ -329,13 +336,7 @@ TEST_F(SellerE2e, ASignOutDuringARunReachesEachChannelOnce) {
     FakeWebhookServer bot;
     FakeSmtpServer mail;
     ASSERT_TRUE(saveNoticeSettings(noticeSettingsPath(dir.path()), noticesTo(bot, mail)));
-    stockCards({{"c1", "p1", ""},
-                {"c2", "p2", ""},
-                {"c3", "p3", ""},
-                {"c4", "p4", ""},
-                {"c5", "p5", ""},
-                {"c6", "p6", ""},
-                {"c7", "p7", ""}});
+    stockCards(numberedCards(7));
     shop.setOrders({{"51", kProduct, "a", "61"}});
     writeServerAddress(dir.base(), delivery.address());
     start();
@@ -369,15 +370,7 @@ TEST_F(SellerE2e, AWebhookThatHangsNeverHoldsUpADelivery) {
     notices.mailOn = false;
     notices.everyDelivery = true;
     ASSERT_TRUE(saveNoticeSettings(noticeSettingsPath(dir.path()), notices));
-    stockCards({{"c1", "p1", ""},
-                {"c2", "p2", ""},
-                {"c3", "p3", ""},
-                {"c4", "p4", ""},
-                {"c5", "p5", ""},
-                {"c6", "p6", ""},
-                {"c7", "p7", ""},
-                {"c8", "p8", ""},
-                {"c9", "p9", ""}});
+    stockCards(numberedCards(9));
     shop.setOrders({{"51", kProduct, "a", "61"}, {"52", kProduct, "b", "62"}, {"53", kProduct, "c", "63"}});
     writeServerAddress(dir.base(), delivery.address());
     start();

@@ -4,32 +4,16 @@
 
 #include "fake_smtp_server.h"
 #include "fake_webhook_server.h"
+#include "loopback_socket.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <thread>
 
 namespace zenvik {
 namespace {
 
 using Outcome = SendResult::Outcome;
-
-// A port of 127.0.0.1 where nothing listens.
-int closedPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 NoticeSettings webhookTo(const std::string& address, WebhookShape shape = WebhookShape::TextContent) {
     NoticeSettings settings;
@@ -78,7 +62,7 @@ TEST(WebhookSending, ARefusalIsReadFromTheAnswer) {
 
 TEST(WebhookSending, NoConnectionNoAnswerAndTheStopFlagAreToldApart) {
     EXPECT_EQ(sendWebhook(NoticeSettings{}, "x", nullptr).outcome, Outcome::NotConfigured);
-    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closedPort()) + "/send";
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/send";
     EXPECT_EQ(sendWebhook(webhookTo(nowhere), "x", nullptr).outcome, Outcome::Unreachable);
     EXPECT_EQ(sendWebhook(webhookTo("ftp://127.0.0.1/send"), "x", nullptr).outcome, Outcome::Unreachable);
 
@@ -135,7 +119,7 @@ TEST(MailSending, RefusalsAndMissingEncryptionSendNothing) {
     }
     EXPECT_TRUE(server.mails().empty());
     EXPECT_EQ(sendMail(NoticeSettings{}, "x", "y", nullptr).outcome, Outcome::NotConfigured);
-    EXPECT_EQ(sendMail(mailTo(closedPort()), "x", "y", nullptr).outcome, Outcome::Unreachable);
+    EXPECT_EQ(sendMail(mailTo(test::closedLoopbackPort()), "x", "y", nullptr).outcome, Outcome::Unreachable);
 }
 
 }  // namespace

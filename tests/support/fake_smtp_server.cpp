@@ -1,7 +1,7 @@
 #include "fake_smtp_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback_socket.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -89,16 +89,10 @@ bool startsWith(const std::string& line, const char* command) {
 }  // namespace
 
 FakeSmtpServer::FakeSmtpServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return;
-    }
-    port_ = ntohs(address.sin_port);
+    const LoopbackSocket listening = listenOnLoopback(4);
+    listener_ = listening.fd;
+    if (listener_ < 0) return;
+    port_ = listening.port;
     thread_ = std::thread([this] { serve(); });
 }
 

@@ -1,7 +1,7 @@
 #include "fault_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback_socket.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,17 +13,10 @@ FaultServer::FaultServer(Fault fault) : fault_(fault) {
     if (::pipe(pipeEnds) != 0) return;
     wakeRead_ = pipeEnds[0];
     wakeWrite_ = pipeEnds[1];
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return;
-    }
-    port_ = ntohs(address.sin_port);
+    const LoopbackSocket listening = listenOnLoopback(16);
+    listener_ = listening.fd;
+    if (listener_ < 0) return;
+    port_ = listening.port;
     thread_ = std::thread([this] { serve(); });
 }
 
