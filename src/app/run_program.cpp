@@ -11,6 +11,7 @@
 #include "browser/qt_window_system.h"
 #include "curl/curl_http_client.h"
 #include "log/log.h"
+#include "notify/notice_settings.h"
 #include "page/page_automation.h"
 #include "platform/instance_lock.h"
 #include "qt/qt_dialogs.h"
@@ -64,7 +65,7 @@ int runProgram(int argc, char** argv, const ProgramStart& start) {
         log::warning("a second start on this directory could not be noticed");
     narrowProgramFiles(settings.baseDirectory);
     // Before any store is opened, so that SQLite finds only the journals it needs.
-    removeCrashLeftovers(settings.baseDirectory, {serverAddressTemporaryName()});
+    removeCrashLeftovers(settings.baseDirectory, {serverAddressTemporaryName(), noticeSettingsTemporaryName()});
     RecordDatabase db;
     QtTimerFactory timers;
     std::unique_ptr<QWebEngineProfile> profile = createBrowserProfile(settings.baseDirectory);

@@ -60,6 +60,9 @@ std::filesystem::path noticeSettingsPath(const std::filesystem::path& programDir
     return programDirectory / "notice.ini";
 }
 
+// replaceFile writes "<name>.tmp" first.
+const char* noticeSettingsTemporaryName() { return "notice.ini.tmp"; }
+
 std::optional<NoticeSettings> loadNoticeSettings(const std::filesystem::path& file) {
     NoticeSettings settings;
     std::error_code error;

@@ -41,6 +41,8 @@ struct NoticeSettings {
 
 // "notice.ini" in the program directory (a UTF-8 path).
 std::filesystem::path noticeSettingsPath(const std::filesystem::path& programDirectory);
+// The file a save writes first, which a crash may leave beside it.
+const char* noticeSettingsTemporaryName();
 
 // The settings the file holds; the defaults (every channel off) when there
 // is no file; nothing when it is there but cannot be read.

@@ -83,7 +83,7 @@ for install_dir_before in empty "ran without a catalogue"; do
   check "the message names the backup" said "$backup"
   check "the backup is the seller's only" [ "$(stat -c %a "$backup" "$backup/build-tree" | sort -u)" = 700 ]
   check "CMake's files stay in the build tree" [ "$products" = "$(cd "$scratch/build/src" && find log browser -path '*/CMakeFiles' -o -name '*.cmake' -o -name '*.a' -o -name '*_autogen' | sort)" ]
-  check "no data is left in the build tree" [ -z "$(cd "$scratch/build/src" && find . -name 'sp*' -o -name 'ledger.db*' -o -name server.ini -o -name backup -o -name 'zenvik*.log' -o -name cookies.txt)" ]
+  check "no data is left in the build tree" [ -z "$(cd "$scratch/build/src" && find . -name 'sp*' -o -name 'ledger.db*' -o -name server.ini -o -name notice.ini -o -name backup -o -name 'zenvik*.log' -o -name cookies.txt)" ]
   if [ "$install_dir_before" != empty ]; then
     check "what the install directory held went into the backup" grep -qx "signed out" "$backup/replaced/browser/cookies.txt"
   fi

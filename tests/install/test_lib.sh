@@ -51,7 +51,7 @@ make_build() {
 make_data() {
   local dir=$1
   mkdir -p "$dir/sp" "$dir/log" "$dir/browser/Local Storage" "$dir/backup/20261201-101010/sp"
-  for file in sp.edb ledger.db ledger.db.v1-1765000000.bak server.ini sp/卡1.edb sp/卡12.edb log/zenvik.log log/zenvik.1.log \
+  for file in sp.edb ledger.db ledger.db.v1-1765000000.bak server.ini notice.ini sp/卡1.edb sp/卡12.edb log/zenvik.log log/zenvik.1.log \
     browser/cookies.txt browser/Cookies "browser/Local Storage/leveldb" backup/20261201-101010/sp.edb; do
     echo "data: $file" >"$dir/$file"
   done
