@@ -11,9 +11,9 @@
 
 namespace zenvik {
 
-// The JSON a bot takes: {"msgtype":"text","text":{"content":"…"}} (Text)
-// or {"msg_type":"text","content":{"text":"…"}} (Content).
-enum class WebhookShape { Text = 0, Content = 1 };
+// The JSON a bot takes: {"msgtype":"text","text":{"content":"…"}}
+// (TextContent) or {"msg_type":"text","content":{"text":"…"}} (ContentText).
+enum class WebhookShape { TextContent = 0, ContentText = 1 };
 
 // How the mail server is reached: TLS from the start (SMTPS, port 465 as a
 // rule), STARTTLS on a plain connection (port 587), or without encryption
@@ -24,7 +24,7 @@ enum class MailSecurity { Smtps = 0, StartTls = 1, Plain = 2 };
 struct NoticeSettings {
     bool webhookOn = false;
     std::string webhookAddress;
-    WebhookShape webhookShape = WebhookShape::Text;
+    WebhookShape webhookShape = WebhookShape::TextContent;
 
     bool mailOn = false;
     std::string mailServer;  // a host name or address
@@ -41,6 +41,8 @@ struct NoticeSettings {
 
 // "notice.ini" in the program directory (a UTF-8 path).
 std::filesystem::path noticeSettingsPath(const std::filesystem::path& programDirectory);
+// The file a save writes first, which a crash may leave beside it.
+const char* noticeSettingsTemporaryName();
 
 // The settings the file holds; the defaults (every channel off) when there
 // is no file; nothing when it is there but cannot be read.
