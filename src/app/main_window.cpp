@@ -14,6 +14,7 @@
 #include "delivery/server_address.h"
 #include "history/history_window.h"
 #include "log/log.h"
+#include "notices/notice_window.h"
 #include "overview/overview_window.h"
 #include "page/page_automation.h"
 #include "qt/fixed_layout.h"
@@ -212,6 +213,7 @@ void MainWindow::initMainWindow() {
     connect(tray_, &TrayIcon::visitHomePageChosen, this, &MainWindow::visitHomePage);
     connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
     connect(tray_, &TrayIcon::overviewChosen, this, &MainWindow::showOverview);
+    connect(tray_, &TrayIcon::noticeSettingsChosen, this, &MainWindow::showNoticeSettings);
     tray_->setAttentionCount([this] { return delivery_.ledger().attentionCount(); });
     connect(tray_, &TrayIcon::startWithTheDesktopChosen, this, [this](bool on) {
         const QString failure = startWithTheDesktop(on, QCoreApplication::applicationFilePath());
@@ -363,6 +365,23 @@ void MainWindow::showOverview() {
     else
         overview_->reload();
     bringUp(*overview_);
+}
+
+// Shown again after it was closed, it shows the saved settings, not what
+// was typed and left unsaved.
+void MainWindow::showNoticeSettings() {
+    if (!noticeSettings_) {
+        noticeSettings_ =
+            std::make_unique<NoticeWindow>(toFileSystemPath(settings_.baseDirectory), dialogs_, curlNoticeSenders());
+        noticeSettings_->setOnSaved([this](const NoticeSettings& saved) { noticeSettingsSaved(saved); });
+    } else if (!noticeSettings_->isVisible()) {
+        noticeSettings_->reload();
+    }
+    bringUp(*noticeSettings_);
+}
+
+void MainWindow::noticeSettingsSaved(const NoticeSettings&) {
+    // The remote notices take the seller's new settings here.
 }
 
 void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {

@@ -34,6 +34,8 @@ class PageAutomation;
 class ConsignPage;
 class HistoryWindow;
 class OverviewWindow;
+class NoticeWindow;
+struct NoticeSettings;
 class IntegerEdit;
 class QtWindowSystem;
 class TrayIcon;
@@ -75,6 +77,10 @@ public:
     // Opens the delivery history "发货记录" (not modal), read afresh.
     void showHistory();
     void showOverview();
+    // Opens the remote notices' settings "通知设置" (not modal).
+    void showNoticeSettings();
+    // The seller saved new notice settings in "通知设置".
+    void noticeSettingsSaved(const NoticeSettings& settings);
 
     // DeliveryView
     void showTradeStatus(TradeStatus status, int httpStatus) override;
@@ -130,6 +136,7 @@ private:
     // Made when first opened; it goes before the ledger it shows.
     std::unique_ptr<HistoryWindow> history_;
     std::unique_ptr<OverviewWindow> overview_;
+    std::unique_ptr<NoticeWindow> noticeSettings_;
 };
 
 }  // namespace zenvik
