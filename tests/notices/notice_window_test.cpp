@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +159,28 @@ protected:
     std::vector<NoticeSettings> saved;
     std::unique_ptr<NoticeWindow> window;
 };
+
+// Every control stands inside its frame and clear of the others beside it,
+// at its fixed place in the fixed-size window.
+TEST_F(NoticeWindowTest, ControlsStandClearOfEachOther) {
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("通知设置"));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    std::vector<QWidget*> parents{window.get()};
+    for (QWidget* frame : window->findChildren<QGroupBox*>()) parents.push_back(frame);
+    for (QWidget* parent : parents) {
+        const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* child : children) {
+            SCOPED_TRACE(child->objectName().toStdString());
+            EXPECT_FALSE(child->objectName().isEmpty());
+            EXPECT_TRUE(parent->rect().contains(child->geometry()));
+            for (QWidget* other : children) {
+                if (other == child) continue;
+                EXPECT_FALSE(other->geometry().intersects(child->geometry())) << other->objectName().toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(NoticeWindowTest, SaveWritesTheTypedSettingsForTheOwnerOnly) {
     test::UsualUmask umask;
