@@ -224,7 +224,7 @@ void NoticeWindow::sendTest() {
     setCursor(Qt::BusyCursor);
     webhookLine_ = settings.webhookOn ? testRunningSentence(NoticeChannel::Webhook) : QString();
     mailLine_ = settings.mailOn ? testRunningSentence(NoticeChannel::Mail) : QString();
-    resultLabel_->setText(QStringList{webhookLine_, mailLine_}.join(u'\n').trimmed());
+    showTestLines();
     log::info(std::string("notice test started: webhook ") + (settings.webhookOn ? "on" : "off") + ", mail " +
               (settings.mailOn ? "on" : "off"));
 
@@ -237,8 +237,10 @@ void NoticeWindow::sendTest() {
             QMetaObject::invokeMethod(
                 this, [this, result] { showTestResult(NoticeChannel::Webhook, result); }, Qt::QueuedConnection);
         }
-        if (settings.mailOn && !stop_) {
-            const SendResult result = senders_.mail(settings, testMailSubject(), testMailText(), &stop_);
+        if (settings.mailOn) {
+            // A test stopped during the webhook's sending does not try the mail.
+            const SendResult result = stop_ ? SendResult{SendResult::Outcome::Stopped, 0, {}}
+                                            : senders_.mail(settings, testMailSubject(), testMailText(), &stop_);
             QMetaObject::invokeMethod(
                 this, [this, result] { showTestResult(NoticeChannel::Mail, result); }, Qt::QueuedConnection);
         }
@@ -252,13 +254,19 @@ void NoticeWindow::showTestResult(NoticeChannel channel, const SendResult& resul
     log::info(std::string("notice test through the ") + (webhook ? "webhook" : "mail") + ": " +
               logName(result.outcome) + (result.detail.empty() ? "" : " (" + result.detail + ")"));
     (webhook ? webhookLine_ : mailLine_) = testResultSentence(channel, result);
-    resultLabel_->setText(QStringList{webhookLine_, mailLine_}.join(u'\n').trimmed());
+    showTestLines();
+}
+
+// A line for each channel tested, the webhook's first.
+void NoticeWindow::showTestLines() {
+    QStringList lines;
+    for (const QString& line : {webhookLine_, mailLine_}) {
+        if (!line.isEmpty()) lines << line;
+    }
+    resultLabel_->setText(lines.join(u'\n'));
 }
 
 void NoticeWindow::testEnded() {
-    // A mail not tried because the test was stopped first.
-    if (mailLine_ == testRunningSentence(NoticeChannel::Mail))
-        showTestResult(NoticeChannel::Mail, {SendResult::Outcome::Stopped, 0, {}});
     testing_ = false;
     testButton_->setEnabled(true);
     unsetCursor();

@@ -62,6 +62,7 @@ private:
     void tell(const QString& message);
     void stopTest();
     void showTestResult(NoticeChannel channel, const SendResult& result);
+    void showTestLines();
     void testEnded();
 
     std::filesystem::path file_;
@@ -76,6 +77,7 @@ private:
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool testing_ = false;
+    // What the window says of each channel tested; empty for one not tested.
     QString webhookLine_;
     QString mailLine_;
 
