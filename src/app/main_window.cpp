@@ -15,6 +15,7 @@
 #include "delivery/server_address.h"
 #include "history/history_window.h"
 #include "log/log.h"
+#include "notices/notice_window.h"
 #include "notify/remote_notices.h"
 #include "overview/overview_window.h"
 #include "page/page_automation.h"
@@ -225,6 +226,7 @@ void MainWindow::initMainWindow() {
     connect(tray_, &TrayIcon::visitHomePageChosen, this, &MainWindow::visitHomePage);
     connect(tray_, &TrayIcon::historyChosen, this, &MainWindow::showHistory);
     connect(tray_, &TrayIcon::overviewChosen, this, &MainWindow::showOverview);
+    connect(tray_, &TrayIcon::noticeSettingsChosen, this, &MainWindow::showNoticeSettings);
     tray_->setAttentionCount([this] { return delivery_.ledger().attentionCount(); });
     connect(tray_, &TrayIcon::startWithTheDesktopChosen, this, [this](bool on) {
         const QString failure = startWithTheDesktop(on, QCoreApplication::applicationFilePath());
@@ -376,6 +378,20 @@ void MainWindow::showOverview() {
     else
         overview_->reload();
     bringUp(*overview_);
+}
+
+// Shown again after it was closed, it shows the saved settings, not what
+// was typed and left unsaved.
+void MainWindow::showNoticeSettings() {
+    if (!noticeSettings_) {
+        noticeSettings_ =
+            std::make_unique<NoticeWindow>(toFileSystemPath(settings_.baseDirectory), dialogs_, curlNoticeSenders());
+        // The notices sent from now on follow what the seller saved.
+        noticeSettings_->setOnSaved([this](const NoticeSettings& saved) { remoteNotices_->setSettings(saved); });
+    } else if (!noticeSettings_->isVisible()) {
+        noticeSettings_->reload();
+    }
+    bringUp(*noticeSettings_);
 }
 
 void MainWindow::showTradeStatus(TradeStatus status, int httpStatus) {

@@ -34,6 +34,7 @@ class PageAutomation;
 class ConsignPage;
 class HistoryWindow;
 class OverviewWindow;
+class NoticeWindow;
 class IntegerEdit;
 class RemoteNotices;
 class QtWindowSystem;
@@ -76,6 +77,8 @@ public:
     // Opens the delivery history "发货记录" (not modal), read afresh.
     void showHistory();
     void showOverview();
+    // Opens the remote notices' settings "通知设置" (not modal).
+    void showNoticeSettings();
 
     // DeliveryView
     void showTradeStatus(TradeStatus status, int httpStatus) override;
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<OverviewWindow> overview_;
     // Each tray notice also goes to the seller's webhook and mail, when on.
     std::unique_ptr<RemoteNotices> remoteNotices_;
+    std::unique_ptr<NoticeWindow> noticeSettings_;
 };
 
 }  // namespace zenvik

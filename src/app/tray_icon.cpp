@@ -41,6 +41,7 @@ TrayIcon::TrayIcon(const QString& title, QWidget& window)
     historyItem_ = menu_->addAction(QStringLiteral("发货记录"));
     connect(historyItem_, &QAction::triggered, this, &TrayIcon::historyChosen);
     connect(menu_->addAction(QStringLiteral("经营概览")), &QAction::triggered, this, &TrayIcon::overviewChosen);
+    connect(menu_->addAction(QStringLiteral("通知设置")), &QAction::triggered, this, &TrayIcon::noticeSettingsChosen);
     autostartItem_ = menu_->addAction(QStringLiteral("开机自动启动"));
     autostartItem_->setCheckable(true);
     connect(autostartItem_, &QAction::triggered, this, &TrayIcon::startWithTheDesktopChosen);

@@ -37,6 +37,7 @@ signals:
     void visitHomePageChosen();
     void historyChosen();
     void overviewChosen();
+    void noticeSettingsChosen();
     // The seller ticked or unticked "开机自动启动".
     void startWithTheDesktopChosen(bool on);
     void exitChosen();

@@ -5,15 +5,18 @@
 #include "app/autostart.h"
 #include "app/desktop_entry.h"
 #include "app/tray_icon.h"
+#include "notices/notice_window.h"
 #include "qt/qt_text.h"
 #include "temp_dir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +53,41 @@ TEST_F(TrayTest, MenuHoldsItsItems) {
     ASSERT_EQ(menu, &window->trayIcon().menu());
     QStringList items;
     for (QAction* action : menu->actions()) items << action->text();
-    EXPECT_EQ(items, (QStringList{"显示主窗口", "访问官网", "发货记录", "经营概览", "开机自动启动", "退出"}));
+    EXPECT_EQ(items,
+              (QStringList{"显示主窗口", "访问官网", "发货记录", "经营概览", "通知设置", "开机自动启动", "退出"}));
+}
+
+// "通知设置" opens one window, not modal, that saves beside server.ini;
+// opened again after it was closed, it shows what was saved.
+TEST_F(TrayTest, NoticeSettingsOpenAsOneWindowThatSavesInTheProgramDirectory) {
+    start();
+    const auto shown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<NoticeWindow*>(top); found && found->isVisible()) return found;
+        }
+        return static_cast<NoticeWindow*>(nullptr);
+    };
+    ASSERT_EQ(shown(), nullptr);
+    item("通知设置")->trigger();
+    NoticeWindow* notices = shown();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(notices->windowTitle(), QStringLiteral("通知设置"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window->isEnabled());
+
+    auto* everyDelivery = namedChild<QCheckBox>(*notices, "EveryDelivery");
+    QTest::keyClick(everyDelivery, Qt::Key_Space);
+    QTest::mouseClick(namedChild<QPushButton>(*notices, "SaveButton"), Qt::LeftButton);
+    const std::optional<NoticeSettings> saved = loadNoticeSettings(dir.path() / "notice.ini");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->everyDelivery);
+
+    notices->close();
+    QTest::keyClick(everyDelivery, Qt::Key_Space);  // left unsaved
+    item("通知设置")->trigger();
+    EXPECT_EQ(shown(), notices);
+    EXPECT_TRUE(everyDelivery->isChecked());
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 // The history's item tells, as the menu pops up, how many records ask for
@@ -83,7 +120,7 @@ TEST_F(TrayTest, StartingWithTheDesktopWritesAndRemovesTheAutostartEntry) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
     start();
     QMenu& menu = window->trayIcon().menu();
-    QAction* item = menu.actions()[4];
+    QAction* item = menu.actions()[5];
     ASSERT_EQ(item->text(), QStringLiteral("开机自动启动"));
     ASSERT_TRUE(item->isCheckable());
     emit menu.aboutToShow();
