@@ -43,14 +43,15 @@ RemoteNotices::Senders RemoteNotices::defaultSenders() {
            const std::atomic<bool>* stop) { return sendMail(settings, subject, text, stop); }};
 }
 
-std::int64_t RemoteNotices::retryPause(int tries) {
-    std::int64_t pause = 30;
-    for (int k = 1; k < tries && pause < 600; ++k) pause *= 2;
-    return std::min<std::int64_t>(pause, 600);
+std::int64_t NoticeRetries::pause(int tries) const {
+    std::int64_t pause = firstPause;
+    for (int k = 1; k < tries && pause < longestPause; ++k) pause *= 2;
+    return std::min(pause, longestPause);
 }
 
-RemoteNotices::RemoteNotices(const NoticeSettings& settings, HeldBackWords heldBackWords, Senders senders)
-    : heldBackWords_(std::move(heldBackWords)), settings_(settings) {
+RemoteNotices::RemoteNotices(const NoticeSettings& settings, HeldBackWords heldBackWords, Senders senders,
+                             NoticeRetries retries)
+    : heldBackWords_(std::move(heldBackWords)), retries_(retries), settings_(settings) {
     channels_[0].name = "webhook";
     channels_[0].send = std::move(senders.webhook);
     channels_[0].on = &NoticeSettings::webhookOn;
@@ -161,12 +162,12 @@ void RemoteNotices::noteOutcome(Channel& channel, const Notice& notice, const Se
         return;
     }
     const int tries = notice.tries + 1;
-    if (result.outcome == SendResult::Outcome::NotConfigured || now - notice.postedAt >= kGiveUpAfter) {
+    if (result.outcome == SendResult::Outcome::NotConfigured || now - notice.postedAt >= retries_.giveUpAfter) {
         log::error(name + "given up after " + std::to_string(tries) + " tries: " + described(result));
         channel.queue.pop_front();
         return;
     }
-    const std::int64_t pause = retryPause(tries);
+    const std::int64_t pause = retries_.pause(tries);
     log::warning(name + "not sent (" + described(result) + "); tried again in " + std::to_string(pause) + " s");
     channel.queue.front().tries = tries;
     channel.queue.front().dueAt = now + pause;

@@ -19,6 +19,17 @@
 
 namespace zenvik {
 
+// When a notice that failed is tried again: after firstPause seconds, each
+// pause twice the one before up to longestPause, until giveUpAfter seconds
+// after it was posted, when it is dropped.
+struct NoticeRetries {
+    std::int64_t firstPause = 30;
+    std::int64_t longestPause = 600;
+    std::int64_t giveUpAfter = 3600;
+    // The pause before the n-th try again.
+    std::int64_t pause(int tries) const;
+};
+
 class RemoteNotices {
 public:
     // How one channel sends (sendWebhook, or sendMail), replaceable by tests.
@@ -32,7 +43,8 @@ public:
     // held back (the window's words).
     using HeldBackWords = std::function<std::pair<std::string, std::string>(int count)>;
 
-    RemoteNotices(const NoticeSettings& settings, HeldBackWords heldBackWords, Senders senders = defaultSenders());
+    RemoteNotices(const NoticeSettings& settings, HeldBackWords heldBackWords, Senders senders = defaultSenders(),
+                  NoticeRetries retries = {});
     ~RemoteNotices();
     RemoteNotices(const RemoteNotices&) = delete;
     RemoteNotices& operator=(const RemoteNotices&) = delete;
@@ -45,11 +57,6 @@ public:
     void post(NoticeWeight weight, const std::string& subject, const std::string& text);
 
     static Senders defaultSenders();
-
-    // Pauses before the n-th try again of a failing notice: 30 s, doubling,
-    // at most 10 minutes; a notice is dropped an hour after it was posted.
-    static std::int64_t retryPause(int tries);
-    static constexpr std::int64_t kGiveUpAfter = 3600;
 
 private:
     struct Notice {
@@ -80,6 +87,7 @@ private:
     void noteOutcome(Channel& channel, const Notice& notice, const SendResult& result, std::int64_t now);
 
     HeldBackWords heldBackWords_;
+    NoticeRetries retries_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     NoticeSettings settings_;

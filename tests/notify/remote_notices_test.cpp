@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace zenvik {
 namespace {
@@ -25,10 +26,17 @@ public:
             subjects_.push_back(subject);
             changed_.notify_all();
             while (hangs_ && !*stop) changed_.wait_for(lock, 10ms);
-            return SendResult{*stop ? SendResult::Outcome::Stopped : SendResult::Outcome::Delivered, 200, {}};
+            if (*stop) return SendResult{SendResult::Outcome::Stopped, 0, {}};
+            if (failures_ > 0) {
+                --failures_;
+                return SendResult{SendResult::Outcome::Unreachable, 0, "scripted"};
+            }
+            return SendResult{SendResult::Outcome::Delivered, 200, {}};
         };
     }
     void hang() { hangs_ = true; }
+    // The next `count` sendings fail as if the server could not be reached.
+    void fail(int count) { failures_ = count; }
     // Waits until `count` sendings began; false after a few seconds.
     bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
@@ -43,6 +51,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<bool> hangs_{false};
+    int failures_ = 0;
     std::vector<std::string> subjects_;
 };
 
@@ -104,14 +113,38 @@ TEST(RemoteNotices, DeliveryNoticesNeverHoldBackTheOnesThatStopDeliveries) {
     }
 }
 
-TEST(RemoteNotices, AFailingNoticeIsTriedAgainLaterAndLaterForAnHour) {
-    EXPECT_EQ(RemoteNotices::retryPause(1), 30);
-    EXPECT_EQ(RemoteNotices::retryPause(2), 60);
-    EXPECT_EQ(RemoteNotices::retryPause(4), 240);
-    EXPECT_EQ(RemoteNotices::retryPause(5), 480);
-    EXPECT_EQ(RemoteNotices::retryPause(6), 600);
-    EXPECT_EQ(RemoteNotices::retryPause(40), 600);
-    EXPECT_EQ(RemoteNotices::kGiveUpAfter, 3600);
+TEST(RemoteNotices, AFailingNoticeIsTriedAgainLaterAndLaterThenDropped) {
+    const NoticeRetries defaults;
+    for (const auto& [tries, pause] : {std::pair{1, 30}, {2, 60}, {4, 240}, {5, 480}, {6, 600}, {40, 600}}) {
+        EXPECT_EQ(defaults.pause(tries), pause) << tries;
+    }
+    EXPECT_EQ(defaults.giveUpAfter, 3600);
+
+    NoticeSettings webhookOnly = bothOn();
+    webhookOnly.mailOn = false;
+    {
+        // Seconds instead of minutes: it fails twice, then goes, once.
+        ScriptedChannel webhook;
+        webhook.fail(2);
+        RemoteNotices notices(webhookOnly, heldBack, {webhook.sender(), ScriptedChannel().sender()}, {1, 2, 60});
+        notices.post(NoticeWeight::Stopping, "signed out", "");
+        ASSERT_TRUE(webhook.waitFor(3));
+        std::this_thread::sleep_for(2500ms);
+        EXPECT_EQ(webhook.subjects().size(), 3u);
+    }
+    {
+        // It never goes: dropped once its time is up, and not tried again.
+        ScriptedChannel webhook;
+        webhook.fail(1000);
+        RemoteNotices notices(webhookOnly, heldBack, {webhook.sender(), ScriptedChannel().sender()}, {1, 1, 2});
+        notices.post(NoticeWeight::Stopping, "signed out", "");
+        ASSERT_TRUE(webhook.waitFor(2));
+        std::this_thread::sleep_for(3500ms);
+        const std::size_t tries = webhook.subjects().size();
+        EXPECT_LE(tries, 3u);
+        std::this_thread::sleep_for(2500ms);
+        EXPECT_EQ(webhook.subjects().size(), tries);
+    }
 }
 
 }  // namespace
