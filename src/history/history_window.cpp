@@ -77,8 +77,9 @@ void HistoryWindow::buildControls() {
 
     attentionOnly_ =
         place(new QCheckBox(QStringLiteral("需要处理"), this), QStringLiteral("AttentionFilter"), {837, 12, 72, 20});
-    attentionOnly_->setToolTip(QStringLiteral(
-        "只看需要您处理的记录：订单已离开列表或服务器拒绝的预留卡密、多次发货仍未确认的订单、待处理的订单"));
+    attentionOnly_->setToolTip(
+        QStringLiteral("只看需要您处理的记录：订单已离开列表或服务器拒绝的预留卡密、未送达的补发卡密、多次发货仍未确认"
+                       "的订单、待处理的订单"));
     auto* refreshButton =
         place(new QPushButton(QStringLiteral("刷新"), this), QStringLiteral("RefreshButton"), {497, 6, 64, 32});
     returnButton_ =
