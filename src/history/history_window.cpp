@@ -4,8 +4,9 @@
 #include "log/log.h"
 #include "qt/busy_cursor.h"
 #include "qt/fixed_layout.h"
-#include "qt/layout_font.h"
 #include "qt/qt_text.h"
+#include "qt/record_table.h"
+#include "qt/tool_window.h"
 #include "store/card_store.h"
 
 #include <QCheckBox>
@@ -57,12 +58,7 @@ HistoryWindow::HistoryWindow(const Text& baseDirectory, RecordDatabase& db, Deli
       ledger_(ledger),
       dialogs_(dialogs),
       chooseSaveFile_(askSaveFileInDialog) {
-    setObjectName(QStringLiteral("HistoryWindow"));
-    setWindowTitle(QStringLiteral("发货记录"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    useLayoutFont(*this);
-    setFixedSize(kClientWidth, kClientHeight);
+    setUpToolWindow(*this, QStringLiteral("HistoryWindow"), QStringLiteral("发货记录"), {kClientWidth, kClientHeight});
     buildControls();
     reload();
 }
@@ -95,15 +91,7 @@ void HistoryWindow::buildControls() {
 
     table_ = place(new QTableView(this), QStringLiteral("HistoryTable"), {6, 46, 968, 440});
     table_->setModel(&model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setWordWrap(false);
-    table_->verticalHeader()->hide();
-    // Rows of one height let the view place 100 000 of them without
-    // measuring any.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setUpRecordTable(*table_, kRowHeight);
     const int widths[HistoryModel::ColumnCount] = {136, 130, 44, 104, 130, 130, 110, 160};
     for (int column = 0; column < HistoryModel::ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);

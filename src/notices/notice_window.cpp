@@ -4,8 +4,8 @@
 #include "notices/notice_settings_check.h"
 #include "qt/fixed_layout.h"
 #include "qt/integer_edit.h"
-#include "qt/layout_font.h"
 #include "qt/qt_text.h"
+#include "qt/tool_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,12 +58,7 @@ NoticeWindow::NoticeWindow(const std::filesystem::path& programDirectory, Dialog
       file_(noticeSettingsPath(programDirectory)),
       dialogs_(dialogs),
       senders_(std::move(senders)) {
-    setObjectName(QStringLiteral("NoticeWindow"));
-    setWindowTitle(QStringLiteral("通知设置"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    useLayoutFont(*this);
-    setFixedSize(kClientWidth, kClientHeight);
+    setUpToolWindow(*this, QStringLiteral("NoticeWindow"), QStringLiteral("通知设置"), {kClientWidth, kClientHeight});
     buildControls();
     reload();
 }

@@ -2,8 +2,9 @@
 
 #include "qt/busy_cursor.h"
 #include "qt/fixed_layout.h"
-#include "qt/layout_font.h"
 #include "qt/qt_text.h"
+#include "qt/record_table.h"
+#include "qt/tool_window.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -56,12 +57,7 @@ QString dayText(std::int64_t dayStart, const char* format) {
 OverviewWindow::OverviewWindow(const Text& baseDirectory, RecordDatabase& db, const DeliveryLedger& ledger,
                                QWidget* parent)
     : QWidget(parent, Qt::Window), baseDirectory_(baseDirectory), db_(db), ledger_(ledger) {
-    setObjectName(QStringLiteral("OverviewWindow"));
-    setWindowTitle(QStringLiteral("经营概览"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    useLayoutFont(*this);
-    setFixedSize(kClientWidth, kClientHeight);
+    setUpToolWindow(*this, QStringLiteral("OverviewWindow"), QStringLiteral("经营概览"), {kClientWidth, kClientHeight});
     buildControls();
     reload();
 }
@@ -82,13 +78,7 @@ void OverviewWindow::buildControls() {
     rows_->setSortRole(Qt::UserRole);
     table_ = place(new QTableView(this), QStringLiteral("OverviewTable"), {6, 44, 968, 240});
     table_->setModel(rows_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setWordWrap(false);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setUpRecordTable(*table_, kRowHeight);
     const int widths[ColumnCount] = {220, 80, 80, 80, 90, 80, 100, 160};
     for (int column = 0; column < ColumnCount; ++column) table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);

@@ -620,6 +620,12 @@ public:
     }
 
     QPushButton* button() { return control<QPushButton>("ReplaceButton"); }
+    // "补发" or "重新发送" on the row, answered Yes.
+    void replaceRow(int row) {
+        clickRow(row);
+        dialogs.answers = {true};
+        click("ReplaceButton");
+    }
     // The card numbers the server got, in order.
     std::vector<Text> cardsSent() const {
         std::vector<Text> cards;
@@ -692,9 +698,7 @@ TEST(HistoryReplacement, ABadCardGetsTheOldestCardAndBothShowUnderTheOrder) {
 TEST(HistoryReplacement, AReplacementTheServerRefusedIsSentAgainWithTheSameCard) {
     Replacing shop;
     shop.server.setStatus(503);
-    shop.clickRow(4);
-    shop.dialogs.answers = {true};
-    shop.click("ReplaceButton");
+    shop.replaceRow(4);
     EXPECT_TRUE(shop.lastMessage().contains(QStringLiteral("HTTP 503")) &&
                 shop.lastMessage().contains(QStringLiteral("重新发送")))
         << shop.lastMessage().toStdString();
@@ -708,9 +712,7 @@ TEST(HistoryReplacement, AReplacementTheServerRefusedIsSentAgainWithTheSameCard)
     EXPECT_EQ(shop.ledger.attentionCount(), 3u);
 
     shop.server.setStatus(200);
-    shop.clickRow(0);
-    shop.dialogs.answers = {true};
-    shop.click("ReplaceButton");
+    shop.replaceRow(0);
     const QString question = toQString(shop.dialogs.questions.back());
     EXPECT_TRUE(question.contains("PK-NEW1") && question.contains("3021001")) << question.toStdString();
     EXPECT_TRUE(shop.lastMessage().contains(QStringLiteral("补发成功"))) << shop.lastMessage().toStdString();
@@ -726,9 +728,7 @@ TEST(HistoryReplacement, AReplacementTheServerRefusedIsSentAgainWithTheSameCard)
 TEST(HistoryReplacement, AWaitingReplacementPutBackInStockLeavesTheCardUnreplaced) {
     Replacing shop;
     shop.server.setStatus(503);
-    shop.clickRow(4);
-    shop.dialogs.answers = {true};
-    shop.click("ReplaceButton");
+    shop.replaceRow(4);
     ASSERT_EQ(shop.cell(0, HistoryModel::QuantityColumn), QStringLiteral("补发"));
     ASSERT_TRUE(shop.control<QPushButton>("ReturnButton")->isEnabled());
     shop.dialogs.answers = {true};
@@ -766,9 +766,7 @@ TEST(HistoryReplacement, WhenItCannotItSendsNothingAndSaysWhy) {
         Replacing shop;
         c.hinder(shop);
         const std::size_t stock = shop.stock(shop.pointCard).size();
-        shop.clickRow(4);
-        shop.dialogs.answers = {true};
-        shop.click("ReplaceButton");
+        shop.replaceRow(4);
         EXPECT_EQ(shop.lastMessage(), c.said);
         EXPECT_TRUE(shop.server.requests().empty());
         EXPECT_EQ(shop.stock(shop.pointCard).size(), stock);
